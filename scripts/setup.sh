@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs whatever of the build and test dependencies this Debian 12 machine lacks (run as root).
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config libgtest-dev
+          libfontconfig-dev libfreetype-dev fonts-dejavu-core libspng-dev)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,75 @@
+#include "common/output.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "common/result.h"
+
+namespace common {
+
+Output::Output(int fd, std::size_t capacity)
+    : m_fd(fd), m_buffer(new char[capacity]), m_capacity(capacity) {}
+
+Output::Output(std::string& sink, std::size_t capacity)
+    : m_sink(&sink), m_buffer(new char[capacity]), m_capacity(capacity) {}
+
+bool Output::write_all(char const* data, std::size_t size) {
+    if (!m_failure.empty()) return false;
+    if (m_sink) {
+        m_sink->append(data, size);
+        return true;
+    }
+    while (size > 0) {
+        ssize_t const n = ::write(m_fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            m_failure = std::strerror(errno);
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool Output::flush() {
+    bool const ok = write_all(m_buffer.get(), m_used);
+    m_used = 0;
+    return ok;
+}
+
+void Output::spill() {
+    flush_or_stop(*this);
+}
+
+void Output::write_slow(std::string_view text) {
+    spill();
+    if (text.size() < m_capacity) {
+        std::char_traits<char>::copy(m_buffer.get(), text.data(), text.size());
+        m_used = text.size();
+    } else if (!write_all(text.data(), text.size())) {
+        flush_or_stop(*this);
+    }
+}
+
+char* format_id(std::uint64_t id, char* buf_end) {
+    char* p = buf_end;
+    do {
+        *--p = static_cast<char>('0' + id % 10);
+        id /= 10;
+    } while (id != 0);
+    return p;
+}
+
+std::string id_text(std::uint64_t id) {
+    char buf[20];
+    char* const end = buf + sizeof buf;
+    return std::string(format_id(id, end), end);
+}
+
+void flush_or_stop(Output& out) {
+    if (!out.flush()) throw Stop("cannot write to standard output: " + out.failure());
+}
+
+}  // namespace common

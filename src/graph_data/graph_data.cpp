@@ -1,0 +1,158 @@
+#include "graph_data/graph_data.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/result.h"
+#include "graph_data/utf8.h"
+
+namespace graph_data {
+namespace {
+
+constexpr std::string_view unreadable_text = "not ok";
+
+// Which number field of a line failed, for the diagnostic.
+enum class FieldKind { node_id, link_id, path_id };
+
+char const* field_kind_name(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::node_id: return "node id";
+        case FieldKind::link_id: return "link id";
+        case FieldKind::path_id: return "path id";
+    }
+    return "field";
+}
+
+char const* fault_name(IdFault fault) {
+    switch (fault) {
+        case IdFault::empty_field: return "empty field";
+        case IdFault::invalid_character: return "invalid character";
+        case IdFault::too_large: return "too large (above 18446744073709551615)";
+        case IdFault::none: break;
+    }
+    return "no fault";
+}
+
+// The field as the user wrote it, with invisible and non-ASCII bytes made visible.
+std::string quoted(std::string_view field) {
+    std::string text = "\"";
+    for (unsigned char c : field) {
+        switch (c) {
+            case '\r': text += "\\r"; break;
+            case '\t': text += "\\t"; break;
+            case '"': text += "\\\""; break;
+            case '\\': text += "\\\\"; break;
+            default:
+                if (c < 0x20 || c >= 0x7F) {
+                    char hex[5];
+                    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                    text += hex;
+                } else {
+                    text += static_cast<char>(c);
+                }
+        }
+    }
+    return text + "\"";
+}
+
+class LineParser {
+public:
+    Id field(std::string_view text, FieldKind kind, std::size_t position) const {
+        ParsedId const parsed = parse_id(text);
+        if (parsed.fault == IdFault::none) return parsed.value;
+        throw common::Stop("malformed number in Data.txt, line " + std::to_string(m_line_number) + ", " +
+                           field_kind_name(kind) + " " + std::to_string(position) + " " + quoted(text) + ": " +
+                           fault_name(parsed.fault));
+    }
+
+    // Converts every comma-separated field, left to right.
+    void fields(std::string_view text, FieldKind kind, std::vector<Id>& ids) const {
+        std::size_t position = 1;
+        for (;;) {
+            std::size_t const comma = text.find(',');
+            ids.push_back(field(text.substr(0, comma), kind, position++));
+            if (comma == std::string_view::npos) return;
+            text.remove_prefix(comma + 1);
+        }
+    }
+
+    std::size_t m_line_number = 0;
+};
+
+}  // namespace
+
+ParsedId parse_id(std::string_view field) {
+    if (field.empty()) return {0, IdFault::empty_field};
+    // A lone sign has no digits, but the sign itself is what is wrong with it.
+    if (field == "+" || field == "-") return {0, IdFault::invalid_character};
+    if (field.front() == '+') field.remove_prefix(1);
+    Id value = 0;
+    for (char const c : field) {
+        if (c < '0' || c > '9') return {0, IdFault::invalid_character};
+        Id const digit = static_cast<Id>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return {0, IdFault::too_large};
+        value = value * 10 + digit;
+    }
+    return {value, IdFault::none};
+}
+
+GraphData parse_data(std::string_view text) {
+    GraphData data;
+    LineParser parser;
+    for (;;) {
+        ++parser.m_line_number;
+        std::size_t const feed = text.find('\n');
+        std::string_view const line = text.substr(0, feed);
+        if (std::size_t const colon = line.find(':'); colon != std::string_view::npos) {
+            Node node;
+            node.id = parser.field(line.substr(0, colon), FieldKind::node_id, 1);
+            std::string_view links = line.substr(colon + 1);
+            parser.fields(links.substr(0, links.find(':')), FieldKind::link_id, node.links);
+            data.nodes.push_back(std::move(node));
+        } else if (line.find(',') != std::string_view::npos) {
+            Path path;
+            parser.fields(line, FieldKind::path_id, path);
+            data.path = std::move(path);
+        }
+        if (feed == std::string_view::npos) return data;
+        text.remove_prefix(feed + 1);
+    }
+}
+
+std::string load_data_text(char const* file_name) {
+    int const fd = ::open(file_name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string(unreadable_text);
+    std::string text;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) text.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[1 << 16];
+    bool ok = true;
+    for (;;) {
+        ssize_t const n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!ok || !is_valid_utf8(text)) return std::string(unreadable_text);
+    return text;
+}
+
+GraphData read_data() {
+    return parse_data(load_data_text("./Data.txt"));
+}
+
+Node const* find_node(NodeTable const& nodes, Id id) {
+    for (Node const& node : nodes)
+        if (node.id == id) return &node;
+    return nullptr;
+}
+
+}  // namespace graph_data

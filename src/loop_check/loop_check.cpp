@@ -1,0 +1,142 @@
+#include "loop_check/loop_check.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace loop_check {
+namespace {
+
+using graph_data::Id;
+
+constexpr std::size_t no_position = SIZE_MAX;
+
+// What the walks need to know about the path, worked out once: every check of every candidate is
+// then a constant-time look-up, so the report is all that grows with the cube of the path length.
+class PathFacts {
+public:
+    PathFacts(graph_data::NodeTable const& nodes, graph_data::Path const& path) : m_path(path) {
+        // The first record of an id is the one every check consults.
+        std::unordered_map<Id, std::size_t> first_record;
+        first_record.reserve(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) first_record.try_emplace(nodes[i].id, i);
+
+        std::unordered_map<Id, std::size_t> sorted_of_record;
+        std::unordered_map<Id, std::size_t> last_seen;
+        m_links_of.resize(path.size(), no_position);
+        m_previous.resize(path.size(), no_position);
+        m_links_next.resize(path.size(), false);
+        for (std::size_t j = 0; j < path.size(); ++j) {
+            auto const [seen, fresh] = last_seen.try_emplace(path[j], j);
+            if (!fresh) {
+                m_previous[j] = seen->second;
+                seen->second = j;
+            }
+            auto const record = first_record.find(path[j]);
+            if (record == first_record.end()) continue;
+            auto const [sorted, added] = sorted_of_record.try_emplace(path[j], m_sorted_links.size());
+            if (added) {
+                std::vector<Id> links = nodes[record->second].links;
+                std::sort(links.begin(), links.end());
+                m_sorted_links.push_back(std::move(links));
+            }
+            m_links_of[j] = sorted->second;
+        }
+        for (std::size_t j = 0; j + 1 < path.size(); ++j) m_links_next[j] = links_to(j, path[j + 1]);
+    }
+
+    // The checks of one step from path[j], made with the walk that started at position start, in
+    // their fixed order; to_id_linked is the outcome of the link check.
+    Verdict step(std::size_t start, std::size_t j, bool to_id_linked) const {
+        if (m_links_of[j] == no_position) return Verdict::no_node;
+        // Only from-ids are visited, so a repeat counts only when it stands at or after the start.
+        if (m_previous[j] != no_position && m_previous[j] >= start) return Verdict::point_reused;
+        return to_id_linked ? Verdict::good_loop : Verdict::no_link;
+    }
+    Verdict inner_step(std::size_t start, std::size_t j) const { return step(start, j, m_links_next[j]); }
+    Verdict closing_step(std::size_t start, std::size_t j) const {
+        return step(start, j, m_links_of[j] != no_position && links_to(j, m_path[start]));
+    }
+
+private:
+    bool links_to(std::size_t j, Id to) const {
+        if (m_links_of[j] == no_position) return false;
+        auto const& links = m_sorted_links[m_links_of[j]];
+        return std::binary_search(links.begin(), links.end(), to);
+    }
+
+    graph_data::Path const& m_path;
+    std::vector<std::vector<Id>> m_sorted_links;  // per distinct path id that has a record
+    std::vector<std::size_t> m_links_of;          // per path position: index into m_sorted_links
+    std::vector<std::size_t> m_previous;          // per path position: last earlier position of its id
+    std::vector<bool> m_links_next;               // per path position: linked to the next path id
+};
+
+void append_id(std::string& text, Id id) {
+    char digits[20];
+    char* const end = digits + sizeof digits;
+    text.append(common::format_id(id, end), end);
+}
+
+}  // namespace
+
+std::string_view verdict_text(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::good_loop: return "Is A Good Loop \n\n";
+        case Verdict::no_node: return "There is no node with id that is found in path\n\n";
+        case Verdict::point_reused: return "Point was used more then 1 time\n\n";
+        case Verdict::no_link: return "path list is not a complete / viable line to make a cicle\n\n";
+    }
+    return {};
+}
+
+void test_loops(graph_data::NodeTable const& nodes, graph_data::Path const& path, graph_data::LoopList& loops,
+                common::Output& out) {
+    if (path.size() < 3) return;
+    PathFacts const facts(nodes, path);
+    std::string header;
+    std::string closing;
+    for (std::size_t start = 0; start + 2 < path.size(); ++start) {
+        // All candidates from one start share their steps up to the last: one walk serves them all.
+        header.assign("Testing Path: ");
+        closing.clear();
+        append_id(closing, path[start]);
+        closing.append(" \n");
+        std::optional<Verdict> failed_step;
+        for (std::size_t end = start; end < path.size(); ++end) {
+            append_id(header, path[end]);
+            header.push_back(' ');
+            if (end >= start + 2) {
+                Verdict const verdict = failed_step ? *failed_step : facts.closing_step(start, end);
+                out << header << closing << verdict_text(verdict);
+                if (verdict == Verdict::good_loop) {
+                    graph_data::Loop& loop = loops.emplace_back(path.begin() + static_cast<std::ptrdiff_t>(start),
+                                                                path.begin() + static_cast<std::ptrdiff_t>(end) + 1);
+                    loop.push_back(path[start]);
+                }
+            }
+            if (!failed_step && end + 1 < path.size()) {
+                if (Verdict const verdict = facts.inner_step(start, end); verdict != Verdict::good_loop)
+                    failed_step = verdict;
+            }
+        }
+    }
+}
+
+std::string format_loop_list(graph_data::LoopList const& loops) {
+    std::string text = "List of loops:\n";
+    for (graph_data::Loop const& loop : loops) {
+        text += " \u2022 Loop (";
+        for (std::size_t i = 0; i < loop.size(); ++i) {
+            if (i > 0) text += ", ";
+            append_id(text, loop[i]);
+        }
+        text += ") is a cycle\n";
+    }
+    return text;
+}
+
+}  // namespace loop_check

@@ -1,0 +1,25 @@
+#pragma once
+// Which stretches of the path close into good loops of the graph, and the report of every candidate.
+
+#include <string>
+#include <string_view>
+
+#include "common/output.h"
+#include "graph_data/graph_data.h"
+
+namespace loop_check {
+
+enum class Verdict { good_loop, no_node, point_reused, no_link };
+
+// The console text of a verdict, its two line feeds included.
+std::string_view verdict_text(Verdict verdict);
+
+// Tests every stretch path[s..t] (t - s >= 2) closed by path[s], in order of s then t; prints each
+// candidate's header line and verdict, and appends the good ones to loops.
+void test_loops(graph_data::NodeTable const& nodes, graph_data::Path const& path, graph_data::LoopList& loops,
+                common::Output& out);
+
+// "List of loops:" and one line per loop, each line ending in a line feed.
+std::string format_loop_list(graph_data::LoopList const& loops);
+
+}  // namespace loop_check

@@ -1,0 +1,37 @@
+#include "main/run.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "common/result.h"
+#include "graph_data/graph_data.h"
+#include "loop_check/loop_check.h"
+
+namespace app {
+
+int run(common::Output& out) {
+    out << "Starting...\n";
+    common::flush_or_stop(out);
+
+    graph_data::GraphData data = graph_data::read_data();
+    graph_data::LoopList loops;
+    if (data.path.size() >= 3) loop_check::test_loops(data.nodes, data.path, loops, out);
+    common::flush_or_stop(out);
+
+    std::string loop_list_text = loop_check::format_loop_list(loops);
+    out << loop_list_text << '\n';
+    common::flush_or_stop(out);
+
+    out << "Job done...\n";
+    common::flush_or_stop(out);
+    return 0;
+}
+
+void report_stop(common::Output& out, char const* what) {
+    (void)out.flush();  // a broken standard output is what is being reported, often enough
+    std::fprintf(stderr, "%s\n", what);
+    std::fflush(stderr);
+}
+
+}  // namespace app

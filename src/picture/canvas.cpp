@@ -1,0 +1,65 @@
+#include "picture/canvas.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "picture/png_out.h"
+
+namespace picture {
+
+common::Result<std::unique_ptr<Canvas>> Canvas::create(std::uint32_t width, std::uint32_t height,
+                                                       std::string file_name) {
+    std::size_t const max = std::numeric_limits<std::size_t>::max();
+    if (width == 0 || height == 0 || std::size_t{width} > max / 3 / height)
+        return common::Error{"canvas of " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels is too large"};
+    std::size_t const bytes = std::size_t{width} * height * 3;
+    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[bytes]());
+    if (!pixels)
+        return common::Error{"cannot allocate a canvas of " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels (" + std::to_string(bytes) + " bytes)"};
+    return std::unique_ptr<Canvas>(new Canvas(width, height, std::move(pixels), std::move(file_name)));
+}
+
+Canvas::Canvas(std::uint32_t width, std::uint32_t height, std::unique_ptr<std::uint8_t[]> pixels,
+               std::string file_name)
+    : m_width(width), m_height(height), m_pixels(std::move(pixels)), m_file_name(std::move(file_name)) {}
+
+Canvas::~Canvas() {
+    if (!m_written && !m_file_name.empty()) (void)write_png(*this, m_file_name);
+}
+
+Rgb Canvas::at(int column, int row) const {
+    std::uint8_t const* p = m_pixels.get() + static_cast<std::size_t>(row) * row_bytes() +
+                            static_cast<std::size_t>(column) * 3;
+    return {p[0], p[1], p[2]};
+}
+
+void Canvas::fill(Rgb colour) {
+    std::uint8_t* const first_row = m_pixels.get();
+    for (std::uint32_t column = 0; column < m_width; ++column) {
+        first_row[column * 3] = colour.r;
+        first_row[column * 3 + 1] = colour.g;
+        first_row[column * 3 + 2] = colour.b;
+    }
+    for (std::uint32_t row = 1; row < m_height; ++row)
+        std::memcpy(first_row + row * row_bytes(), first_row, row_bytes());
+}
+
+void Canvas::fill_span(int row, int first, int last, Rgb colour) {
+    std::uint8_t* p = pixel(first, row);
+    for (int column = first; column <= last; ++column, p += 3) {
+        p[0] = colour.r;
+        p[1] = colour.g;
+        p[2] = colour.b;
+    }
+}
+
+common::Status Canvas::save() {
+    common::Status status = write_png(*this, m_file_name);
+    if (status.ok()) m_written = true;
+    return status;
+}
+
+}  // namespace picture

@@ -1,0 +1,14 @@
+#include "picture/text.h"
+
+namespace picture {
+
+struct Fonts::State {};
+
+Fonts::Fonts() : m_state(std::make_unique<State>()) {}
+Fonts::~Fonts() = default;
+
+common::Status draw_text_at(Canvas&, Fonts&, std::string_view, FontStyle, double, Rgb, PixelPoint) {
+    return common::Error{"text drawing is not built yet"};
+}
+
+}  // namespace picture
