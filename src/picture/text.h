@@ -6,10 +6,9 @@
 
 #include "common/result.h"
 #include "picture/canvas.h"
+#include "picture/font_lookup.h"
 
 namespace picture {
-
-enum class FontStyle { normal, bold };
 
 inline constexpr Rgb text_colour{250, 249, 245};
 
