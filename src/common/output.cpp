@@ -1,12 +1,23 @@
 #include "common/output.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <unistd.h>
 
 #include "common/result.h"
 
 namespace common {
+namespace {
+
+#ifdef _WIN32
+constexpr std::size_t max_write = std::size_t{1} << 30;  // the C runtime counts a write in unsigned int
+#else
+constexpr std::size_t max_write = SSIZE_MAX;
+#endif
+
+}  // namespace
 
 Output::Output(int fd, std::size_t capacity)
     : m_fd(fd), m_buffer(new char[capacity]), m_capacity(capacity) {}
@@ -21,7 +32,7 @@ bool Output::write_all(char const* data, std::size_t size) {
         return true;
     }
     while (size > 0) {
-        ssize_t const n = ::write(m_fd, data, size);
+        ssize_t const n = ::write(m_fd, data, std::min(size, max_write));
         if (n < 0) {
             if (errno == EINTR) continue;
             m_failure = std::strerror(errno);

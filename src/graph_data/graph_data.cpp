@@ -123,7 +123,11 @@ GraphData parse_data(std::string_view text) {
 }
 
 std::string load_data_text(char const* file_name) {
+#ifdef _WIN32
+    int const fd = ::open(file_name, O_RDONLY | O_BINARY);  // CR LF reaches the parser as written
+#else
     int const fd = ::open(file_name, O_RDONLY | O_CLOEXEC);
+#endif
     if (fd < 0) return std::string(unreadable_text);
     std::string text;
     struct stat info {};

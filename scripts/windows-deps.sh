@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Installs the Windows cross toolchain and Wine, and cross-builds static FreeType and libspng from
+# Debian's own sources into build/win-deps/prefix (run as root). Whatever is already there is kept,
+# so a second run only checks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+deps=$root/build/win-deps
+prefix=$deps/prefix
+triplet=x86_64-w64-mingw32
+toolchain=$root/cmake/mingw-w64.cmake
+
+# Prefer the FreeType the Linux build links, so both programs rasterise glyphs identically.
+freetype_versions=("$(dpkg-query -W -f='${source:Version}' libfreetype6 2>/dev/null || true)"
+                   2.12.1+dfsg-5+deb12u4 2.12.1+dfsg-5+deb12u3 2.12.1+dfsg-5)
+spng_versions=(0.7.3-3 0.7.2-1)
+
+packages=(cmake ninja-build pkg-config dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+          wine wine64 fonts-liberation2)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+export DEBIAN_FRONTEND=noninteractive
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Source packages come from the same Debian suites as the binary ones.
+enable_deb_src() {
+    local list=/etc/apt/sources.list.d/loopgraph-deb-src.sources
+    [ -e "$list" ] && return 1
+    local file
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -e "$file" ] || continue
+        grep -q '^URIs:.*debian' "$file" || continue
+        grep -q '^Types:.*deb-src' "$file" && continue
+        sed 's/^Types: *deb *$/Types: deb-src/' "$file" >>"$list"
+        echo >>"$list"
+    done
+    if [ -f /etc/apt/sources.list ]; then
+        grep -E '^deb [^#]*debian' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
+            >/etc/apt/sources.list.d/loopgraph-deb-src.list || true
+    fi
+    touch "$list"
+}
+
+# Unpacks the first of the given versions that the archive still serves, with Debian's patches applied,
+# into build/win-deps/src; sets src_version and src_dir.
+sources_refreshed=false
+get_source() {
+    local package=$1 version=$2 into=$deps/src/$package-$2
+    src_dir=$(find "$into" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n1)
+    [ -n "$src_dir" ] && return 0
+    rm -rf "$into"
+    mkdir -p "$into"
+    (cd "$into" && apt-get source -qq "$package=$version" >/dev/null 2>&1) || return 1
+    src_dir=$(find "$into" -mindepth 1 -maxdepth 1 -type d | head -n1)
+}
+fetch_source() {
+    local package=$1 version
+    shift
+    for version in "$@"; do
+        [ -n "$version" ] || continue
+        src_version=$version
+        get_source "$package" "$version" && return 0
+        if [ "$sources_refreshed" = false ]; then
+            enable_deb_src || true
+            apt-get update -qq
+            sources_refreshed=true
+            get_source "$package" "$version" && return 0
+        fi
+        echo "source $package=$version is not in the archive, trying an older one" >&2
+        rm -rf "$deps/src/$package-$version"
+    done
+    echo "no source of $package could be fetched" >&2
+    exit 1
+}
+
+mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
+
+fetch_source freetype "${freetype_versions[@]}"
+version=$src_version dir=$src_dir
+stamp=$prefix/.freetype-$version
+if [ ! -e "$stamp" ]; then
+    echo "Cross-building FreeType $version"
+    # zlib from the mingw sysroot, and nothing else optional: a second copy of zlib inside FreeType
+    # would clash with the one libspng needs.
+    cmake -S "$dir" -B "$deps/build/freetype" -G Ninja -Wno-dev \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DWINDOWS_DEPS_PREFIX="$prefix" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+        -DFT_DISABLE_ZLIB=OFF -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_BZIP2=ON \
+        -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_HARFBUZZ=ON >/dev/null
+    cmake --build "$deps/build/freetype" -j 2 >/dev/null
+    cmake --install "$deps/build/freetype" >/dev/null
+    rm -f "$prefix"/.freetype-*
+    touch "$stamp"
+fi
+
+fetch_source libspng "${spng_versions[@]}"
+version=$src_version dir=$src_dir
+stamp=$prefix/.libspng-$version
+if [ ! -e "$stamp" ]; then
+    echo "Cross-building libspng $version"
+    work=$deps/build/libspng
+    mkdir -p "$work"
+    "$triplet-gcc-posix" -O2 -DSPNG_STATIC -c "$dir/spng/spng.c" -o "$work/spng.o"
+    rm -f "$prefix/lib/libspng.a"
+    "$triplet-ar" rcs "$prefix/lib/libspng.a" "$work/spng.o"
+    cp "$dir/spng/spng.h" "$prefix/include/spng.h"
+    # Static only, so users always need zlib and must not ask for the DLL import in spng.h.
+    cat >"$prefix/lib/pkgconfig/spng.pc" <<PC
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: spng
+Description: PNG decoding and encoding library (static, for Windows)
+Version: ${version%%-*}
+Requires: zlib
+Libs: -L\${libdir} -lspng
+Cflags: -I\${includedir} -DSPNG_STATIC
+PC
+    rm -f "$prefix"/.libspng-*
+    touch "$stamp"
+fi

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Cross-builds the static Windows executable, checks that it needs no DLL beyond Windows' own, and runs
+# it under Wine side by side with the Linux build: same exit status, same bytes (run as root).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+bash scripts/setup.sh
+bash scripts/windows-deps.sh
+
+echo "== Windows build"
+cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF -DAPP_WERROR=ON >/dev/null
+cmake --build build/windows -j 2
+exe=$root/build/windows/loopgraph.exe
+
+# Anything outside this list would have to be shipped next to the executable.
+system_dlls='^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|user32|gdi32|advapi32|shell32|ole32|oleaut32|ws2_32|bcrypt|ntdll)\.dll$'
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+foreign=$(echo "$imports" | tr 'A-Z' 'a-z' | grep -Ev "$system_dlls" || true)
+if [ -n "$foreign" ]; then
+    echo "loopgraph.exe imports DLLs that Windows does not have:" $foreign >&2
+    exit 1
+fi
+echo "imports only system DLLs:" $imports
+
+# The Linux side of the comparison: the same plain build that scripts/test.sh makes.
+cmake -S . -B build/test-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAPP_WERROR=ON -DAPP_SANITIZE=OFF \
+    >/dev/null
+cmake --build build/test-plain -j 2
+
+# A Windows whose Arial is Liberation Sans, the face the Linux side is pinned to.
+font_dir=/usr/share/fonts/truetype/liberation2
+export WINEPREFIX=$root/build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -e "$WINEPREFIX/system.reg" ]; then
+    echo "Creating the Wine prefix"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+fi
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+cp "$font_dir/LiberationSans-Regular.ttf" "$fonts/arial.ttf"
+cp "$font_dir/LiberationSans-Bold.ttf" "$fonts/arialbd.ttf"
+
+echo "== tests: Windows build under Wine against the Linux build"
+# One server for all the runs, so each one does not pay for starting Wine anew.
+wineserver -p
+trap 'wineserver -k || true' EXIT
+LOOPGRAPH_WINDOWS_EXE=$exe LOOPGRAPH_PARITY_FONT_DIR=$font_dir \
+    build/test-plain/loopgraph_tests --gtest_filter='WindowsParity.*' --gtest_brief=1

@@ -1,0 +1,228 @@
+// The Windows build, run under Wine, must behave byte for byte like the Linux build. scripts/windows-test.sh
+// cross-builds the executable, prepares a Wine prefix whose Arial is Liberation Sans and names both here;
+// otherwise these tests skip. The Linux side is pinned to the same font files through its own fontconfig file.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "loopgraph-parity-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    TempDir(TempDir const&) = delete;
+    TempDir& operator=(TempDir const&) = delete;
+    fs::path const& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// Holds a file descriptor the test opened, for the child to inherit.
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {
+        if (fd < 0) throw std::runtime_error("cannot open a file for the child's output");
+    }
+    ~Fd() { ::close(m_fd); }
+    Fd(Fd const&) = delete;
+    Fd& operator=(Fd const&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::string read_file(fs::path const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(fs::path const& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Where the program's standard output goes.
+enum class Sink { file, full_device, closed_pipe };
+
+struct Outcome {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+    bool picture = false;
+};
+
+// Runs argv (looked up on PATH) in dir with the extra environment entries, and collects what it left.
+Outcome run_program(std::vector<std::string> const& argv, fs::path const& dir, Sink sink,
+                    std::vector<std::string> const& extra_env) {
+    fs::path const out_path = dir.string() + ".out";
+    fs::path const err_path = dir.string() + ".err";
+    int pipe_ends[2] = {-1, -1};
+    if (sink == Sink::closed_pipe && ::pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+    if (sink == Sink::closed_pipe) ::close(pipe_ends[0]);  // the reader is gone before the first line
+    Fd const out{sink == Sink::file          ? ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                 : sink == Sink::full_device ? ::open("/dev/full", O_WRONLY)
+                                             : pipe_ends[1]};
+    Fd const err{::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+
+    std::vector<std::string> env_text = extra_env;
+    for (char** entry = environ; *entry; ++entry) env_text.emplace_back(*entry);  // the first entry wins
+    std::vector<char*> env;
+    for (std::string& entry : env_text) env.push_back(entry.data());
+    env.push_back(nullptr);
+    std::vector<std::string> arg_text = argv;
+    std::vector<char*> args;
+    for (std::string& arg : arg_text) args.push_back(arg.data());
+    args.push_back(nullptr);
+
+    pid_t const pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) == 0 && ::dup2(out.get(), 1) >= 0 && ::dup2(err.get(), 2) >= 0)
+            ::execvpe(args[0], args.data(), env.data());
+        ::_exit(127);
+    }
+    int wait_status = 0;
+    ::waitpid(pid, &wait_status, 0);
+
+    Outcome outcome;
+    outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    if (sink == Sink::file) outcome.out = read_file(out_path);
+    outcome.err = read_file(err_path);
+    outcome.picture = fs::exists(dir / "graph.png");
+    return outcome;
+}
+
+// Only the fonts-liberation2 faces, with Liberation Sans as sans-serif: what the Wine prefix has as Arial.
+std::string fontconfig_file(fs::path const& font_dir, fs::path const& cache_dir) {
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+           "  <dir>" + font_dir.string() + "</dir>\n"
+           "  <cachedir>" + cache_dir.string() + "</cachedir>\n"
+           "  <alias binding=\"same\"><family>sans-serif</family>"
+           "<prefer><family>Liberation Sans</family></prefer></alias>\n"
+           "</fontconfig>\n";
+}
+
+// Equal bytes, or where they first part, with a little context: a report can run to megabytes.
+testing::AssertionResult same_bytes(std::string_view windows, std::string_view linux) {
+    if (windows == linux) return testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < windows.size() && at < linux.size() && windows[at] == linux[at]) ++at;
+    std::size_t const from = at < 40 ? 0 : at - 40;
+    return testing::AssertionFailure()
+           << "first difference at byte " << at << " (sizes " << windows.size() << " and " << linux.size()
+           << ")\n  windows: " << testing::PrintToString(std::string(windows.substr(from, 80)))
+           << "\n  linux:   " << testing::PrintToString(std::string(linux.substr(from, 80)));
+}
+
+// A diagnostic without the system's reason that ends it.
+std::string_view own_words(std::string_view diagnostic) {
+    return diagnostic.substr(0, diagnostic.rfind(": "));
+}
+
+struct Case {
+    std::string_view name;
+    std::optional<std::string> data;  // Data.txt, or none at all
+    Sink sink = Sink::file;
+};
+
+class WindowsParity : public testing::Test {
+protected:
+    void SetUp() override {
+        char const* exe = std::getenv("LOOPGRAPH_WINDOWS_EXE");
+        if (exe == nullptr) GTEST_SKIP() << "LOOPGRAPH_WINDOWS_EXE does not name a Windows build";
+        char const* font_dir = std::getenv("LOOPGRAPH_PARITY_FONT_DIR");
+        ASSERT_NE(font_dir, nullptr) << "LOOPGRAPH_PARITY_FONT_DIR must name the Liberation fonts folder";
+        m_exe = exe;
+        write_file(m_work.path() / "fonts.conf", fontconfig_file(font_dir, m_work.path() / "fontcache"));
+    }
+
+    // Runs both builds on the case in fresh folders and compares everything they leave behind.
+    void expect_same(Case const& c) {
+        SCOPED_TRACE(c.name);
+        fs::path const linux_dir = m_work.path() / (std::string(c.name) + "-linux");
+        fs::path const windows_dir = m_work.path() / (std::string(c.name) + "-windows");
+        for (fs::path const& dir : {linux_dir, windows_dir}) {
+            fs::create_directory(dir);
+            if (c.data) write_file(dir / "Data.txt", *c.data);
+        }
+        Outcome const linux_run = run_program({APP_PATH}, linux_dir, c.sink,
+                                              {"FONTCONFIG_FILE=" + (m_work.path() / "fonts.conf").string()});
+        Outcome const windows_run = run_program({"wine", m_exe}, windows_dir, c.sink, {});
+        EXPECT_EQ(windows_run.status, linux_run.status);
+        EXPECT_TRUE(same_bytes(windows_run.out, linux_run.out));
+        if (c.sink == Sink::file) {
+            EXPECT_TRUE(same_bytes(windows_run.err, linux_run.err));
+        } else {
+            // Why a write failed is the C runtime's text, and the two runtimes word it differently.
+            EXPECT_EQ(own_words(windows_run.err), own_words(linux_run.err));
+            EXPECT_NE(linux_run.err, "");
+        }
+        EXPECT_EQ(windows_run.picture, linux_run.picture);
+    }
+
+private:
+    TempDir m_work;
+    std::string m_exe;
+};
+
+// Every node links to the next one around a ring, and the path walks it: a report of megabytes.
+std::string ring(int nodes) {
+    std::string text;
+    for (int id = 1; id <= nodes; ++id) text += std::to_string(id) + ":" + std::to_string(id % nodes + 1) + "\n";
+    for (int id = 1; id <= nodes; ++id) text += std::to_string(id) + (id < nodes ? "," : "\n");
+    return text;
+}
+
+TEST_F(WindowsParity, DataFiles) {
+    Case const cases[] = {
+        {"worked-example", "1:2\n2:3\n3:1,4\n4:2\n1,2,3,4,2\n"},
+        {"two-loops", "1:2\n2:3\n3:1,4\n4:1\n1,2,3,4\n"},
+        {"no-path", "1:2\n2:1\n"},
+        {"short-path", "1:2\n2:1\n1,2\n"},
+        {"missing-data-file", std::nullopt},
+        {"empty-data-file", ""},
+        {"malformed-number", "1:2\n2:3x\n1,2,1\n"},
+        {"empty-field", "1:2\n1,,2\n"},
+        {"too-large", "1:2\n2:1\n18446744073709551616,1,2\n"},
+        {"huge-ids", "18446744073709551615:0\n0:18446744073709551615\n"
+                     "18446744073709551615,0,18446744073709551615\n"},
+        {"crlf-lines", "1:2\r\n2:3\r\n3:1,4\r\n4:2\r\n1,2,3,4,2\r\n"},
+        {"invalid-utf8", "1:2\n2:3\n3:1\n\xFF\xFE\n1,2,3,1\n"},
+        {"long-report", ring(150)},
+    };
+    for (Case const& c : cases) expect_same(c);
+}
+
+TEST_F(WindowsParity, BrokenStandardOutput) {
+    Case const cases[] = {
+        {"disk-full", "1:2\n2:3\n3:1\n1,2,3,1\n", Sink::full_device},
+        {"reader-gone", "1:2\n2:3\n3:1\n1,2,3,1\n", Sink::closed_pipe},
+    };
+    for (Case const& c : cases) expect_same(c);
+}
+
+}  // namespace
