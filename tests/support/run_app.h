@@ -1,0 +1,50 @@
+#pragma once
+// Runs the real program in a directory of its own and captures what it leaves behind.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace support {
+
+// A fresh empty directory, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(TempDir const&) = delete;
+    TempDir& operator=(TempDir const&) = delete;
+
+    std::filesystem::path const& path() const { return m_path; }
+    std::filesystem::path operator/(std::string const& name) const { return m_path / name; }
+    void write(std::string const& name, std::string const& bytes) const;
+    std::string read(std::string const& name) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+enum class StdoutKind {
+    captured,     // a pipe read to its end
+    dev_full,     // every write fails with "no space left"
+    closed_pipe,  // a pipe whose reader stops after keep_bytes bytes and closes it
+};
+
+struct RunOptions {
+    StdoutKind stdout_kind = StdoutKind::captured;
+    std::size_t keep_bytes = 0;            // for closed_pipe
+    std::vector<std::string> arguments;    // passed after the program name
+    std::vector<std::string> environment;  // extra NAME=value entries
+    std::string shell_prefix;              // e.g. "ulimit -v 200000;": the program then runs under /bin/sh
+};
+
+struct RunResult {
+    int exit_status = -1;  // -1 when it did not exit normally
+    int signal = 0;        // the signal that ended it, if any
+    std::string out;
+    std::string err;
+};
+
+RunResult run_app(std::filesystem::path const& directory, RunOptions const& options = {});
+
+}  // namespace support
