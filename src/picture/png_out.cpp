@@ -7,18 +7,13 @@
 
 #include <spng.h>
 
+#include "common/c_free.h"
 #include "picture/canvas.h"
 
 namespace picture {
 namespace {
 
-template <auto Free>
-struct CFree {
-    template <class T>
-    void operator()(T* p) const noexcept {
-        Free(p);
-    }
-};
+using common::CFree;
 using FilePtr = std::unique_ptr<std::FILE, CFree<std::fclose>>;
 using SpngCtx = std::unique_ptr<spng_ctx, CFree<spng_ctx_free>>;
 

@@ -3,22 +3,19 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
 #include <gtest/gtest.h>
 #include <spng.h>
 
+#include "common/c_free.h"
+
 namespace support {
 namespace {
 
-template <auto Free>
-struct CFree {
-    template <class T>
-    void operator()(T* p) const noexcept {
-        Free(p);
-    }
-};
+using common::CFree;
 using SpngCtx = std::unique_ptr<spng_ctx, CFree<spng_ctx_free>>;
 
 constexpr std::string_view png_signature{"\x89PNG\r\n\x1a\n", 8};
@@ -96,11 +93,13 @@ std::string first_difference(DecodedPng const& png, picture::Canvas const& canva
         for (std::uint32_t column = 0; column < png.width; ++column) {
             picture::Rgb const got = png.at(column, row);
             picture::Rgb const want = canvas.at(static_cast<int>(column), static_cast<int>(row));
-            if (got != want)
-                return "(" + std::to_string(column) + ", " + std::to_string(row) + "): file " +
-                       std::to_string(got.r) + "," + std::to_string(got.g) + "," + std::to_string(got.b) +
-                       ", canvas " + std::to_string(want.r) + "," + std::to_string(want.g) + "," +
-                       std::to_string(want.b);
+            if (got != want) {
+                // Built with a stream: chains of string + string trip a false -Wrestrict in GCC 12 at -O3.
+                std::ostringstream text;
+                text << '(' << column << ", " << row << "): file " << +got.r << ',' << +got.g << ',' << +got.b
+                     << ", canvas " << +want.r << ',' << +want.g << ',' << +want.b;
+                return text.str();
+            }
         }
     }
     return {};

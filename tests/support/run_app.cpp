@@ -4,8 +4,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,29 +42,6 @@ std::string read_all(int fd, std::size_t limit = std::string::npos) {
 }
 
 }  // namespace
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "loopgraph-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-void TempDir::write(std::string const& name, std::string const& bytes) const {
-    std::ofstream(m_path / name, std::ios::binary) << bytes;
-}
-
-std::string TempDir::read(std::string const& name) const {
-    std::ifstream in(m_path / name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 RunResult run_app(std::filesystem::path const& directory, RunOptions const& options) {
     int out_pipe[2], err_pipe[2];

@@ -5,24 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace support {
-
-// A fresh empty directory, removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(TempDir const&) = delete;
-    TempDir& operator=(TempDir const&) = delete;
-
-    std::filesystem::path const& path() const { return m_path; }
-    std::filesystem::path operator/(std::string const& name) const { return m_path / name; }
-    void write(std::string const& name, std::string const& bytes) const;
-    std::string read(std::string const& name) const;
-
-private:
-    std::filesystem::path m_path;
-};
 
 enum class StdoutKind {
     captured,     // a pipe read to its end

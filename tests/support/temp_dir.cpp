@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -24,6 +26,17 @@ TempDir::~TempDir() {
             std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(m_path, ignored);
+}
+
+void TempDir::write(std::string const& name, std::string const& bytes) const {
+    std::ofstream(m_path / name, std::ios::binary) << bytes;
+}
+
+std::string TempDir::read(std::string const& name) const {
+    std::ifstream in(m_path / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 }  // namespace support
