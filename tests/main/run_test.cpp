@@ -125,4 +125,18 @@ TEST(Run, StandardOutputThatCannotBeWrittenStopsTheRun) {
     }
 }
 
+// A file size limit stops standard output at an exact byte: here just after the loop report, so the
+// loop list is the first thing that cannot be written, and the picture is never started.
+TEST(Run, StandardOutputFullJustBeforeTheLoopList) {
+    TempDir dir;
+    dir.write("Data.txt", worked_example);
+    std::string const report = std::string(worked_example_report).substr(0, std::string_view(worked_example_report).find("List of loops:"));
+    auto const result = support::run_app(dir.path(), {.stdout_kind = StdoutKind::file, .file_size_limit = report.size()});
+    EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
+    EXPECT_EQ(result.exit_status, 101);
+    EXPECT_EQ(result.out, report);
+    EXPECT_NE(result.err.find("cannot write to standard output: File too large"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "graph.png"));
+}
+
 }  // namespace

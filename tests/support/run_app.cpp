@@ -4,12 +4,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace support {
 namespace {
+
+constexpr char stdout_file[] = "stdout.txt";
 
 std::string read_all(int fd, std::size_t limit = std::string::npos) {
     std::string text;
@@ -51,6 +56,12 @@ RunResult run_app(std::filesystem::path const& directory, RunOptions const& opti
     if (child == 0) {
         int out_fd = out_pipe[1];
         if (options.stdout_kind == StdoutKind::dev_full) out_fd = ::open("/dev/full", O_WRONLY);
+        if (options.stdout_kind == StdoutKind::file)
+            out_fd = ::open((directory / stdout_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (options.file_size_limit != 0) {
+            rlimit const limit{options.file_size_limit, options.file_size_limit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         ::dup2(out_fd, 1);
         ::dup2(err_pipe[1], 2);
         ::close(out_pipe[0]);
@@ -73,6 +84,11 @@ RunResult run_app(std::filesystem::path const& directory, RunOptions const& opti
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    if (options.stdout_kind == StdoutKind::file) {
+        std::ifstream in(directory / stdout_file, std::ios::binary);
+        result.out.assign(std::istreambuf_iterator<char>(in), {});
+        std::filesystem::remove(directory / stdout_file);
+    }
     return result;
 }
 

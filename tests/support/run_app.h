@@ -13,6 +13,7 @@ enum class StdoutKind {
     captured,     // a pipe read to its end
     dev_full,     // every write fails with "no space left"
     closed_pipe,  // a pipe whose reader stops after keep_bytes bytes and closes it
+    file,         // a file beside the data file, read back afterwards
 };
 
 struct RunOptions {
@@ -21,6 +22,7 @@ struct RunOptions {
     std::vector<std::string> arguments;    // passed after the program name
     std::vector<std::string> environment;  // extra NAME=value entries
     std::string shell_prefix;              // e.g. "ulimit -v 200000;": the program then runs under /bin/sh
+    std::size_t file_size_limit = 0;       // bytes any one file may grow to (RLIMIT_FSIZE); 0 for none
 };
 
 struct RunResult {
