@@ -6,16 +6,13 @@
 #include <memory>
 
 #include "picture/font_lookup.h"
+#include "common/c_free.h"
 
 namespace picture {
 
 namespace {
 
-template <auto Free>
-struct CFree {
-    template <class T>
-    void operator()(T* p) const noexcept { Free(p); }
-};
+using common::CFree;
 using ConfigPtr = std::unique_ptr<FcConfig, CFree<FcConfigDestroy>>;
 using PatternPtr = std::unique_ptr<FcPattern, CFree<FcPatternDestroy>>;
 

@@ -15,15 +15,13 @@
 #include <string>
 #include <utility>
 
+#include "common/c_free.h"
+
 namespace picture {
 
 namespace {
 
-template <auto Free>
-struct CFree {
-    template <class T>
-    void operator()(T* p) const noexcept { Free(p); }
-};
+using common::CFree;
 using FtLibrary = std::unique_ptr<FT_LibraryRec_, CFree<FT_Done_FreeType>>;
 using FtFace = std::unique_ptr<FT_FaceRec_, CFree<FT_Done_Face>>;
 
