@@ -7,6 +7,7 @@
 #include "common/result.h"
 #include "graph_data/graph_data.h"
 #include "loop_check/loop_check.h"
+#include "picture/picture.h"
 
 namespace app {
 
@@ -21,6 +22,11 @@ int run(common::Output& out) {
 
     std::string loop_list_text = loop_check::format_loop_list(loops);
     out << loop_list_text << '\n';
+    common::flush_or_stop(out);
+
+    common::Status const drawn =
+        picture::draw_image(std::move(data.nodes), std::move(loops), std::move(loop_list_text), out);
+    if (!drawn.ok()) throw common::Stop("Failed to draw graph: " + drawn.error().message);
     common::flush_or_stop(out);
 
     out << "Job done...\n";

@@ -2,25 +2,131 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "loop_check/literal_loops.h"
+
 namespace {
 
-TEST(TestLoops, WorkedExample) {
-    graph_data::NodeTable const nodes{{1, {2}}, {2, {3}}, {3, {1, 4}}, {4, {2}}};
-    graph_data::LoopList loops;
+using graph_data::Id;
+using graph_data::LoopList;
+using graph_data::NodeTable;
+using graph_data::Path;
+
+struct Report {
     std::string text;
-    {
-        common::Output out(text);
-        loop_check::test_loops(nodes, {1, 2, 3, 4, 2}, loops, out);
-        ASSERT_TRUE(out.flush());
-    }
-    EXPECT_EQ(text,
+    LoopList loops;
+};
+
+Report fast_report(NodeTable const& nodes, Path const& path) {
+    Report report;
+    common::Output out(report.text, 64);  // a small buffer, so the report spills many times
+    loop_check::test_loops(nodes, path, report.loops, out);
+    EXPECT_TRUE(out.flush());
+    return report;
+}
+
+TEST(TestLoops, WorkedExample) {
+    NodeTable const nodes{{1, {2}}, {2, {3}}, {3, {1, 4}}, {4, {2}}};
+    Report const report = fast_report(nodes, {1, 2, 3, 4, 2});
+    EXPECT_EQ(report.text,
               "Testing Path: 1 2 3 1 \nIs A Good Loop \n\n"
               "Testing Path: 1 2 3 4 1 \npath list is not a complete / viable line to make a cicle\n\n"
               "Testing Path: 1 2 3 4 2 1 \nPoint was used more then 1 time\n\n"
               "Testing Path: 2 3 4 2 \nIs A Good Loop \n\n"
               "Testing Path: 2 3 4 2 2 \nPoint was used more then 1 time\n\n"
               "Testing Path: 3 4 2 3 \nIs A Good Loop \n\n");
-    EXPECT_EQ(loops, (graph_data::LoopList{{1, 2, 3, 1}, {2, 3, 4, 2}, {3, 4, 2, 3}}));
+    EXPECT_EQ(report.loops, (LoopList{{1, 2, 3, 1}, {2, 3, 4, 2}, {3, 4, 2, 3}}));
+}
+
+constexpr char no_node[] = "There is no node with id that is found in path\n\n";
+constexpr char reused[] = "Point was used more then 1 time\n\n";
+constexpr char no_link[] = "path list is not a complete / viable line to make a cicle\n\n";
+constexpr char good[] = "Is A Good Loop \n\n";
+
+TEST(TestLoops, Cases) {
+    NodeTable const ring{{1, {2}}, {2, {3}}, {3, {1}}};
+    struct Case { char const* name; NodeTable nodes; Path path; std::string want; LoopList loops; };
+    Case const cases[] = {
+        {"fewer than three ids", ring, {1, 2}, "", {}},
+        {"unknown start", {{1, {2}}, {2, {3}}, {3, {1, 4}}, {4, {2}}}, {5, 1, 2},
+         std::string("Testing Path: 5 1 2 5 \n") + no_node, {}},
+        {"empty node table", {}, {1, 2, 3}, std::string("Testing Path: 1 2 3 1 \n") + no_node, {}},
+        {"path written closed", ring, {1, 2, 3, 1},
+         std::string("Testing Path: 1 2 3 1 \n") + good + "Testing Path: 1 2 3 1 1 \n" + reused +
+             "Testing Path: 2 3 1 2 \n" + good,
+         {{1, 2, 3, 1}, {2, 3, 1, 2}}},
+        {"id twice in a row, self link", {{1, {1, 2}}, {2, {1}}}, {1, 1, 2},
+         std::string("Testing Path: 1 1 2 1 \n") + reused, {}},
+        {"id twice in a row, no self link", {{1, {2}}, {2, {1}}}, {1, 1, 2},
+         std::string("Testing Path: 1 1 2 1 \n") + no_link, {}},
+        {"first record of an id decides", {{1, {2}}, {2, {3}}, {3, {2}}, {3, {1}}}, {1, 2, 3},
+         std::string("Testing Path: 1 2 3 1 \n") + no_link, {}},
+        {"link to an id without a record: found one step later", {{1, {7}}, {2, {1}}}, {1, 7, 2},
+         std::string("Testing Path: 1 7 2 1 \n") + no_node, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report const report = fast_report(c.nodes, c.path);
+        EXPECT_EQ(report.text, c.want);
+        EXPECT_EQ(report.loops, c.loops);
+    }
+}
+
+TEST(TestLoops, RepeatedStretchIsReportedEachTime) {
+    NodeTable const ring{{1, {2}}, {2, {3}}, {3, {1}}};
+    Report const report = fast_report(ring, {1, 2, 3, 1, 2, 3});
+    EXPECT_EQ(report.loops, (LoopList{{1, 2, 3, 1}, {2, 3, 1, 2}, {3, 1, 2, 3}, {1, 2, 3, 1}}));
+}
+
+// Small id ranges so that repeats, self links, missing records and shared links are common.
+struct RandomCase {
+    NodeTable nodes;
+    Path path;
+};
+
+RandomCase random_case(std::mt19937_64& rng) {
+    Id const extremes[] = {0, UINT64_MAX, UINT64_MAX - 1};
+    std::uniform_int_distribution<int> id_pick(0, 7);
+    auto const random_id = [&]() -> Id {
+        int const pick = id_pick(rng);
+        return pick < 3 ? extremes[pick] : static_cast<Id>(pick);
+    };
+    RandomCase c;
+    std::uniform_int_distribution<int> count(0, 9);
+    int const records = count(rng);
+    for (int i = 0; i < records; ++i) {
+        graph_data::Node node{random_id(), {}};
+        int const links = 1 + count(rng) % 5;
+        for (int j = 0; j < links; ++j) node.links.push_back(random_id());
+        c.nodes.push_back(node);
+    }
+    int const length = count(rng) + count(rng) % 4;
+    for (int i = 0; i < length; ++i) c.path.push_back(random_id());
+    return c;
+}
+
+TEST(TestLoops, AgreesWithThePlainChecksOnRandomGraphs) {
+    std::mt19937_64 rng(20261215);
+    for (int round = 0; round < 5000; ++round) {
+        RandomCase const c = random_case(rng);
+        std::string want;
+        LoopList want_loops;
+        literal::test_loops(c.nodes, c.path, want_loops, want);
+        Report const report = fast_report(c.nodes, c.path);
+        ASSERT_EQ(report.text, want) << "round " << round;
+        ASSERT_EQ(report.loops, want_loops) << "round " << round;
+    }
+}
+
+TEST(FormatLoopList, Lines) {
+    EXPECT_EQ(loop_check::format_loop_list({}), "List of loops:\n");
+    EXPECT_EQ(loop_check::format_loop_list({{1, 2, 3, 1}, {1, 2, 3, 4, 1}}),
+              "List of loops:\n"
+              " \xE2\x80\xA2 Loop (1, 2, 3, 1) is a cycle\n"
+              " \xE2\x80\xA2 Loop (1, 2, 3, 4, 1) is a cycle\n");
+    EXPECT_EQ(loop_check::format_loop_list({{UINT64_MAX, 0, UINT64_MAX}}),
+              "List of loops:\n \xE2\x80\xA2 Loop (18446744073709551615, 0, 18446744073709551615) is a cycle\n");
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// The graph in the chart region: link lines, node marks and, on top, the loops in palette colours.
+// Painter's model: every request covers what was drawn before it, so the drawing order is the look.
+
+#include <cstdint>
+
+#include "common/result.h"
+#include "graph_data/graph_data.h"
+#include "picture/canvas.h"
+#include "picture/layout.h"
+#include "picture/text.h"
+
+namespace picture {
+
+inline constexpr Rgb mark_colour{72, 72, 68};
+
+// Colour k of the loop palette for n loops: from (89, 79, 66) at k = 0 to (217, 119, 87) at
+// k = n - 1, growing on past it with each channel held at 255.
+Rgb loop_colour(std::uint64_t k, std::uint64_t n);
+
+// A disc of radius 30 on the node's mapped point, then its id as a label over it.
+common::Status draw_node_mark(Canvas& canvas, Fonts& fonts, graph_data::Node const& node, ChartPoint chart_pt,
+                              Rgb colour);
+
+// One line per listed link, in table and list order; links to ids without a point are skipped.
+// Lines cannot fail; the Status keeps the three drawing steps alike for draw_image.
+common::Status draw_links(Canvas& canvas, graph_data::NodeTable const& nodes, PositionMap const& positions);
+
+// A mark in the mark colour for every record whose id has a point, repeated ids included.
+common::Status draw_node_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
+                               PositionMap const& positions);
+
+// Loop by loop: its segments, segment j in loop_colour(j, n), then the marks of the records whose
+// id is in the loop, in loop_colour(i, n) for loop i. Stops at the first failure.
+common::Status draw_loops(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
+                          PositionMap const& positions, graph_data::LoopList const& loops);
+
+}  // namespace picture

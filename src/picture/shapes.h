@@ -1,0 +1,20 @@
+#pragma once
+// Filled shapes on the canvas, fully opaque and without anti-aliasing.
+//
+// Pixel rule, for every shape here: pixel (column, row) is the point at those integer
+// coordinates, and a shape covers the pixel when that point lies inside the shape or on its
+// boundary. Pixels off the canvas are dropped.
+
+#include "picture/canvas.h"
+
+namespace picture {
+
+// A straight band of the given width centred on the line between two pixels, with square ends at
+// them. Its corners are the end pixels moved by width / 2 along the unit normal, one to either side,
+// each rounded to a whole pixel with halves away from zero. Coinciding ends draw nothing.
+void fill_band(Canvas& canvas, PixelPoint from, PixelPoint to, int width, Rgb colour);
+
+// All pixels whose squared distance from the centre is at most radius * radius.
+void fill_disc(Canvas& canvas, PixelPoint centre, int radius, Rgb colour);
+
+}  // namespace picture

@@ -1,0 +1,142 @@
+#include "graph_data/graph_data.h"
+
+#include <gtest/gtest.h>
+
+#include "common/result.h"
+#include "graph_data/utf8.h"
+#include "support/run_app.h"
+
+namespace {
+
+using graph_data::GraphData;
+using graph_data::IdFault;
+using graph_data::ParsedId;
+
+TEST(ParseId, Table) {
+    struct Case { std::string_view text; ParsedId want; };
+    Case const cases[] = {
+        {"0", {0}},
+        {"7", {7}},
+        {"+7", {7}},
+        {"007", {7}},
+        {"+0", {0}},
+        {"18446744073709551615", {UINT64_MAX}},
+        {"+00018446744073709551615", {UINT64_MAX}},
+        {"18446744073709551616", {0, IdFault::too_large}},
+        {"99999999999999999999", {0, IdFault::too_large}},
+        {"", {0, IdFault::empty_field}},
+        {"+", {0, IdFault::invalid_character}},
+        {"-", {0, IdFault::invalid_character}},
+        {"-1", {0, IdFault::invalid_character}},
+        {"++1", {0, IdFault::invalid_character}},
+        {" 1", {0, IdFault::invalid_character}},
+        {"1 ", {0, IdFault::invalid_character}},
+        {"1\r", {0, IdFault::invalid_character}},
+        {"1\t", {0, IdFault::invalid_character}},
+        {"1a", {0, IdFault::invalid_character}},
+        {"\xD9\xA1", {0, IdFault::invalid_character}},  // ARABIC-INDIC DIGIT ONE is not an ASCII digit
+        // The scan decides which fault comes first; at the same character an invalid one wins.
+        {"184467440737095516150x", {0, IdFault::too_large}},
+        {"1844674407370955161x", {0, IdFault::invalid_character}},
+        {"1844674407370955161x5", {0, IdFault::invalid_character}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(graph_data::parse_id(c.text), c.want);
+    }
+}
+
+TEST(ParseData, LineKinds) {
+    struct Case { std::string_view text; GraphData want; };
+    Case const cases[] = {
+        {"", {}},
+        {"\n\n", {}},
+        {"1:2,3", {{{1, {2, 3}}}, {}}},
+        {"1:2,3:4", {{{1, {2, 3}}}, {}}},
+        {"1:2::x", {{{1, {2}}}, {}}},
+        {"Nodes\n5\n\r\n1:2\n", {{{1, {2}}}, {}}},
+        {"1,2,3\n4,5,6,7\n", {{}, {4, 5, 6, 7}}},
+        {"4,5,6\n1:1\n7:8\n", {{{1, {1}}, {7, {8}}}, {4, 5, 6}}},
+        {"7:1\n7:2\n", {{{7, {1}}, {7, {2}}}, {}}},
+        {"1:2,2,1\n1,1", {{{1, {2, 2, 1}}}, {1, 1}}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(graph_data::parse_data(c.text), c.want);
+    }
+}
+
+// The first malformed field in file order is the one reported: node id before links, fields left to
+// right, lines top to bottom.
+TEST(ParseData, StopsAtTheFirstFault) {
+    struct Case { std::string_view text; std::string_view message; };
+    Case const cases[] = {
+        {":", "line 1, node id 1 \"\": empty field"},
+        {",", "line 1, path id 1 \"\": empty field"},
+        {"1,2:3", "line 1, node id 1 \"1,2\": invalid character"},
+        {"x:y", "line 1, node id 1 \"x\": invalid character"},
+        {"1:2,y,z", "line 1, link id 2 \"y\": invalid character"},
+        {"1: 2", "line 1, link id 1 \" 2\": invalid character"},
+        {"1:2,", "line 1, link id 2 \"\": empty field"},
+        {"1,2,3,", "line 1, path id 4 \"\": empty field"},
+        {"1:2\n\n3,x,99999999999999999999\n", "line 3, path id 2 \"x\": invalid character"},
+        {"1,2\n4:18446744073709551616", "line 2, link id 1 \"18446744073709551616\": too large"},
+        {"1:2\r\n", "line 1, link id 1 \"2\\r\": invalid character"},
+        {"1:\xC3\xA9", "line 1, link id 1 \"\\xC3\\xA9\": invalid character"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            (void)graph_data::parse_data(c.text);
+            ADD_FAILURE() << "no stop";
+        } catch (common::Stop const& stop) {
+            EXPECT_NE(std::string_view(stop.what()).find(c.message), std::string_view::npos) << stop.what();
+        }
+    }
+}
+
+TEST(FindNode, FirstRecordWins) {
+    graph_data::NodeTable const nodes{{7, {1}}, {0, {0}}, {7, {2}}, {UINT64_MAX, {3}}};
+    EXPECT_EQ(graph_data::find_node({}, 7), nullptr);
+    EXPECT_EQ(graph_data::find_node(nodes, 7), &nodes[0]);
+    EXPECT_EQ(graph_data::find_node(nodes, 0), &nodes[1]);
+    EXPECT_EQ(graph_data::find_node(nodes, UINT64_MAX), &nodes[3]);
+    EXPECT_EQ(graph_data::find_node(nodes, 2), nullptr);
+}
+
+TEST(Utf8, StrictValidation) {
+    struct Case { std::string_view bytes; bool valid; };
+    Case const cases[] = {
+        {"", true},
+        {"plain 1:2", true},
+        {"\xE2\x80\xA2 \xC2\x80 \xEF\xBF\xBF \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", true},
+        {"\x80", false},              // continuation without a lead
+        {"\xC0\xAF", false},          // overlong '/'
+        {"\xC1\xBF", false},          // overlong
+        {"\xE0\x9F\xBF", false},      // overlong three-byte form
+        {"\xF0\x8F\xBF\xBF", false},  // overlong four-byte form
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"\xE2\x80", false},          // cut short at the end
+        {"\xE2\x28\xA1", false},      // bad continuation
+        {"\xFF", false},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(graph_data::is_valid_utf8(c.bytes), c.valid);
+    }
+}
+
+TEST(LoadDataText, UnreadableOrInvalidFilesReadAsNotOk) {
+    support::TempDir dir;
+    dir.write("good.txt", "1:2\n\xE2\x80\xA2\n");
+    dir.write("bad.txt", "1:2\n2:1\n1,2,1\n\xFF");
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_EQ(graph_data::load_data_text((dir / "good.txt").c_str()), "1:2\n\xE2\x80\xA2\n");
+    EXPECT_EQ(graph_data::load_data_text((dir / "bad.txt").c_str()), "not ok");
+    EXPECT_EQ(graph_data::load_data_text((dir / "missing.txt").c_str()), "not ok");
+    EXPECT_EQ(graph_data::load_data_text((dir / "folder").c_str()), "not ok");
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The real program, run in a directory of its own: exact console bytes, exit status and files left.
+
+#include <gtest/gtest.h>
+
+#include "support/run_app.h"
+
+namespace {
+
+using support::RunOptions;
+using support::StdoutKind;
+using support::TempDir;
+
+constexpr char worked_example[] = "1:2\n2:3\n3:1,4\n4:2\n1,2,3,4,2\n";
+
+constexpr char worked_example_report[] =
+    "Starting...\n"
+    "Testing Path: 1 2 3 1 \nIs A Good Loop \n\n"
+    "Testing Path: 1 2 3 4 1 \npath list is not a complete / viable line to make a cicle\n\n"
+    "Testing Path: 1 2 3 4 2 1 \nPoint was used more then 1 time\n\n"
+    "Testing Path: 2 3 4 2 \nIs A Good Loop \n\n"
+    "Testing Path: 2 3 4 2 2 \nPoint was used more then 1 time\n\n"
+    "Testing Path: 3 4 2 3 \nIs A Good Loop \n\n"
+    "List of loops:\n"
+    " \xE2\x80\xA2 Loop (1, 2, 3, 1) is a cycle\n"
+    " \xE2\x80\xA2 Loop (2, 3, 4, 2) is a cycle\n"
+    " \xE2\x80\xA2 Loop (3, 4, 2, 3) is a cycle\n"
+    "\n";
+
+// What a run prints after the loop report when the picture is saved.
+constexpr char closing_lines[] = "Graph saved to graph.png\nJob done...\n";
+
+std::string const empty_run = std::string("Starting...\nList of loops:\n\n") + closing_lines;
+
+TEST(Run, WorkedExampleEndToEnd) {
+    TempDir dir;
+    dir.write("Data.txt", worked_example);
+    auto const result = support::run_app(dir.path(), {.arguments = {"--ignored", "Other.txt"}});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, std::string(worked_example_report) + closing_lines);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(Run, EmptyRuns) {
+    struct Case { char const* name; char const* data; };  // data nullptr: no Data.txt at all
+    Case const cases[] = {
+        {"missing file", nullptr},
+        {"empty file", ""},
+        {"no path line", "1:2\n2:1\n"},
+        {"path of two ids", "1:2\n2:1\n1,2\n"},
+        {"invalid UTF-8", "1:2\n2:3\n3:1\n1,2,3\n\xC0\xAF\n"},
+        {"a directory named Data.txt", ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (std::string_view(c.name) == "a directory named Data.txt")
+            std::filesystem::create_directory(dir / "Data.txt");
+        else if (c.data)
+            dir.write("Data.txt", c.data);
+        auto const result = support::run_app(dir.path());
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.out, empty_run);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(Run, LargestIdIsWrittenInFull) {
+    TempDir dir;
+    dir.write("Data.txt", "18446744073709551615:0\n0:7\n7:18446744073709551615\n+18446744073709551615,00,7\n");
+    auto const result = support::run_app(dir.path());
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, std::string("Starting...\n"
+                                      "Testing Path: 18446744073709551615 0 7 18446744073709551615 \n"
+                                      "Is A Good Loop \n\n"
+                                      "List of loops:\n"
+                                      " \xE2\x80\xA2 Loop (18446744073709551615, 0, 7, 18446744073709551615) is a cycle\n"
+                                      "\n") + closing_lines);
+}
+
+TEST(Run, MalformedNumberStopsBeforeAnythingElse) {
+    struct Case { char const* data; char const* diagnostic; };
+    Case const cases[] = {
+        {"1:2\n2:3\n1,2,x\n", "line 3, path id 3 \"x\": invalid character"},
+        {"1:2\r\n2:1\r\n", "line 1, link id 1 \"2\\r\": invalid character"},
+        {"1:\n", "line 1, link id 1 \"\": empty field"},
+        {"1:2\n1,2,3\n18446744073709551616:1", "line 3, node id 1 \"18446744073709551616\": too large"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.data);
+        TempDir dir;
+        dir.write("Data.txt", c.data);
+        dir.write("graph.png", "an earlier picture");
+        auto const result = support::run_app(dir.path());
+        EXPECT_EQ(result.exit_status, 101);
+        EXPECT_EQ(result.out, "Starting...\n");
+        EXPECT_NE(result.err.find(c.diagnostic), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.back(), '\n');
+        EXPECT_EQ(dir.read("graph.png"), "an earlier picture");
+    }
+}
+
+// A long report, so that output breaks in the middle of the loop report and not only at its end.
+std::string long_report_data() {
+    std::string data = "1:2\n2:3\n3:1\n";
+    for (int i = 0; i < 60; ++i) data += "1,2,3,";
+    return data + "1\n";
+}
+
+TEST(Run, StandardOutputThatCannotBeWrittenStopsTheRun) {
+    struct Case { char const* name; RunOptions options; };
+    Case const cases[] = {
+        {"full disk", {.stdout_kind = StdoutKind::dev_full}},
+        {"reader gone at once", {.stdout_kind = StdoutKind::closed_pipe, .keep_bytes = 0}},
+        {"reader gone during the report", {.stdout_kind = StdoutKind::closed_pipe, .keep_bytes = 100000}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("Data.txt", long_report_data());
+        auto const result = support::run_app(dir.path(), c.options);
+        EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
+        EXPECT_EQ(result.exit_status, 101);
+        EXPECT_NE(result.err.find("cannot write to standard output"), std::string::npos) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "graph.png"));
+    }
+}
+
+// A file size limit stops standard output at an exact byte: here just after the loop report, so the
+// loop list is the first thing that cannot be written, and the picture is never started.
+TEST(Run, StandardOutputFullJustBeforeTheLoopList) {
+    TempDir dir;
+    dir.write("Data.txt", worked_example);
+    std::string const report = std::string(worked_example_report).substr(0, std::string_view(worked_example_report).find("List of loops:"));
+    auto const result = support::run_app(dir.path(), {.stdout_kind = StdoutKind::file, .file_size_limit = report.size()});
+    EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
+    EXPECT_EQ(result.exit_status, 101);
+    EXPECT_EQ(result.out, report);
+    EXPECT_NE(result.err.find("cannot write to standard output: File too large"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "graph.png"));
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+#include "picture/png_out.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "picture/canvas.h"
+#include "support/png_read.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using picture::Canvas;
+using picture::Rgb;
+
+constexpr Rgb background{38, 38, 36};
+
+std::unique_ptr<Canvas> make_canvas(std::uint32_t width, std::uint32_t height, std::string file_name = {}) {
+    auto canvas = Canvas::create(width, height, std::move(file_name));
+    if (!canvas.ok()) throw std::runtime_error(canvas.error().message);
+    return std::move(canvas).value();
+}
+
+// Background, distinct corners and one pixel per row whose place and colour follow the row, so that
+// swapped, shifted or repeated rows show up as differences.
+void paint_marks(Canvas& canvas) {
+    canvas.fill(background);
+    int const last_column = static_cast<int>(canvas.width()) - 1;
+    int const last_row = static_cast<int>(canvas.height()) - 1;
+    canvas.fill_span(0, 0, 0, {255, 0, 0});
+    canvas.fill_span(0, last_column, last_column, {0, 255, 0});
+    canvas.fill_span(last_row, 0, 0, {0, 0, 255});
+    canvas.fill_span(last_row, last_column, last_column, {250, 249, 245});
+    for (int row = 1; row < last_row; ++row) {
+        int const column = row % static_cast<int>(canvas.width());
+        auto const shade = static_cast<std::uint8_t>(row);
+        canvas.fill_span(row, column, column, {shade, static_cast<std::uint8_t>(255 - shade), 89});
+    }
+}
+
+// Pixels that deflate cannot shrink: the file outgrows any write buffer and spans several IDAT chunks.
+void paint_noise(Canvas& canvas) {
+    std::minstd_rand random(12345);
+    for (std::uint32_t row = 0; row < canvas.height(); ++row) {
+        std::uint8_t* p = canvas.pixel(0, static_cast<int>(row));
+        for (std::size_t i = 0; i < canvas.row_bytes(); ++i) p[i] = static_cast<std::uint8_t>(random() >> 8);
+    }
+}
+
+void expect_contains(std::string const& text, std::string const& part) {
+    EXPECT_NE(text.find(part), std::string::npos) << "\"" << text << "\" lacks \"" << part << "\"";
+}
+
+void write_junk(std::filesystem::path const& path, std::size_t bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(bytes, 'x');
+    ASSERT_TRUE(out.good());
+}
+
+TEST(WritePng, DecodesToTheCanvas) {
+    struct Case {
+        char const* name;
+        std::uint32_t width, height;
+        void (*paint)(Canvas&);
+    };
+    Case const cases[] = {
+        {"one pixel", 1, 1, paint_marks},
+        {"odd width", 7, 5, paint_marks},
+        {"no good loop", 800, 940, paint_marks},
+        {"one good loop", 800, 980, paint_marks},
+        {"incompressible", 800, 700, paint_noise},
+    };
+    support::TempDir dir;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto canvas = make_canvas(c.width, c.height);
+        c.paint(*canvas);
+        auto const path = dir / "graph.png";
+        common::Status const status = picture::write_png(*canvas, path.string());
+        ASSERT_TRUE(status.ok()) << status.error().message;
+
+        support::DecodedPng const png = support::read_png_file(path);
+        ASSERT_TRUE(png.ok());
+        EXPECT_EQ(png.width, c.width);
+        EXPECT_EQ(png.height, c.height);
+        EXPECT_EQ(png.bit_depth, 8);
+        EXPECT_EQ(png.colour_type, 2);
+        EXPECT_EQ(png.interlace, 0);
+        ASSERT_GE(png.chunk_types.size(), 3u);
+        EXPECT_EQ(png.chunk_types.front(), "IHDR");
+        EXPECT_EQ(png.chunk_types.back(), "IEND");
+        for (std::size_t i = 1; i + 1 < png.chunk_types.size(); ++i) EXPECT_EQ(png.chunk_types[i], "IDAT") << i;
+        EXPECT_EQ(support::first_difference(png, *canvas), "");
+    }
+}
+
+TEST(WritePng, ReplacesALongerFileCompletely) {
+    support::TempDir dir;
+    auto const path = dir / "graph.png";
+    write_junk(path, std::size_t{3} << 20);
+    auto canvas = make_canvas(800, 940);
+    paint_marks(*canvas);
+
+    common::Status const status = picture::write_png(*canvas, path.string());
+    ASSERT_TRUE(status.ok()) << status.error().message;
+    // The reader refuses bytes after IEND, so leftovers of the old file would fail here.
+    support::DecodedPng const png = support::read_png_file(path);
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(support::first_difference(png, *canvas), "");
+}
+
+TEST(CanvasSave, FailuresNameTheFileAndTheCause) {
+    struct Case {
+        char const* name;
+        std::string file;  // relative to the temp dir unless absolute
+        std::uint32_t height;
+        int error_number;
+    };
+    // /dev/full fails at the final flush for a small picture and inside the encoder for a large one.
+    Case const cases[] = {
+        {"directory of that name", "graph.png", 20, EISDIR},
+        {"missing directory", "missing/graph.png", 20, ENOENT},
+        {"disk full, small picture", "/dev/full", 20, ENOSPC},
+        {"disk full, large picture", "/dev/full", 800, ENOSPC},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::TempDir dir;
+        std::filesystem::create_directory(dir / "graph.png");
+        std::string const file = (dir / c.file).string();
+        auto canvas = make_canvas(800, c.height, file);
+        paint_noise(*canvas);
+
+        common::Status const status = canvas->save();
+        ASSERT_FALSE(status.ok());
+        expect_contains(status.error().message, file);
+        expect_contains(status.error().message, std::strerror(c.error_number));
+        EXPECT_FALSE(canvas->written());
+    }
+}
+
+TEST(CanvasSave, FailsInAReadOnlyDirectory) {
+    support::TempDir dir;
+    auto const locked = dir / "locked";
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "this user may write to read-only directories";
+
+    std::string const file = (locked / "graph.png").string();
+    auto canvas = make_canvas(8, 8, file);
+    common::Status const status = canvas->save();
+    ASSERT_FALSE(status.ok());
+    expect_contains(status.error().message, file);
+    expect_contains(status.error().message, std::strerror(EACCES));
+    EXPECT_FALSE(canvas->written());
+}
+
+// The program ignores SIGXFSZ, so a file size limit shows up as a failed write, which must fail the save.
+TEST(CanvasSaveDeathTest, FileSizeLimitFailsTheSave) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    support::TempDir dir;
+    std::string const file = (dir / "graph.png").string();
+    auto const save_under_limit = [&file] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit const limit{64 * 1024, 64 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+        auto canvas = make_canvas(800, 400, file);
+        paint_noise(*canvas);
+        common::Status const status = canvas->save();
+        if (status.ok() || canvas->written()) std::_Exit(0);
+        std::fprintf(stderr, "%s\n", status.error().message.c_str());
+        std::_Exit(1);
+    };
+    EXPECT_EXIT(save_under_limit(), testing::ExitedWithCode(1), std::strerror(EFBIG));
+}
+
+TEST(CanvasSave, SuccessMarksTheCanvasWrittenAndEndsTheWriting) {
+    support::TempDir dir;
+    auto const path = dir / "graph.png";
+    {
+        auto canvas = make_canvas(16, 16, path.string());
+        paint_marks(*canvas);
+        EXPECT_FALSE(canvas->written());
+        common::Status const status = canvas->save();
+        ASSERT_TRUE(status.ok()) << status.error().message;
+        EXPECT_TRUE(canvas->written());
+        support::DecodedPng const png = support::read_png_file(path);
+        ASSERT_TRUE(png.ok());
+        EXPECT_EQ(support::first_difference(png, *canvas), "");
+        // Anything written after a successful save would replace this.
+        write_junk(path, 5);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), 5u);
+}
+
+TEST(CanvasRelease, WritesAnUnsavedCanvas) {
+    support::TempDir dir;
+    auto const path = dir / "graph.png";
+    auto canvas = make_canvas(800, 940, path.string());
+    paint_marks(*canvas);
+    auto reference = make_canvas(800, 940);
+    paint_marks(*reference);
+    canvas.reset();
+
+    support::DecodedPng const png = support::read_png_file(path);
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(support::first_difference(png, *reference), "");
+}
+
+TEST(CanvasRelease, TriesOnceMoreAfterAFailedSave) {
+    support::TempDir dir;
+    auto const path = dir / "graph.png";
+    std::filesystem::create_directory(path);
+    auto canvas = make_canvas(16, 16, path.string());
+    paint_marks(*canvas);
+    ASSERT_FALSE(canvas->save().ok());
+
+    std::filesystem::remove(path);
+    canvas.reset();
+    support::DecodedPng const png = support::read_png_file(path);
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(png.height, 16u);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "picture/shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <set>
+#include <utility>
+
+namespace {
+
+using picture::PixelPoint;
+using picture::Rgb;
+
+constexpr Rgb ink{200, 10, 20};
+
+// The pixels a shape may cover, as (column, row), and the rectangle of a band parallel to an axis.
+using PixelSet = std::set<std::pair<int, int>>;
+
+PixelSet rectangle(int left, int top, int right, int bottom) {
+    PixelSet pixels;
+    for (int row = top; row <= bottom; ++row)
+        for (int column = left; column <= right; ++column) pixels.insert({column, row});
+    return pixels;
+}
+
+class Shapes : public testing::Test {
+protected:
+    std::unique_ptr<picture::Canvas> canvas = picture::Canvas::create(16, 16, "").value();
+
+    PixelSet inked() const {
+        PixelSet pixels;
+        for (int row = 0; row < 16; ++row)
+            for (int column = 0; column < 16; ++column)
+                if (canvas->at(column, row) == ink) pixels.insert({column, row});
+        return pixels;
+    }
+};
+
+// Corners move by width / 2 and round halves away from zero, so an odd width reaches one row
+// further down (or one column further right) than up, whichever way the band runs.
+TEST_F(Shapes, AxisParallelBandsCoverExactRectangles) {
+    struct Case { PixelPoint from, to; int width; PixelSet want; };
+    Case const cases[] = {
+        {{2, 8}, {13, 8}, 4, rectangle(2, 6, 13, 10)},  {{13, 8}, {2, 8}, 4, rectangle(2, 6, 13, 10)},
+        {{2, 8}, {13, 8}, 5, rectangle(2, 6, 13, 11)},  {{13, 8}, {2, 8}, 5, rectangle(2, 6, 13, 11)},
+        {{8, 2}, {8, 13}, 4, rectangle(6, 2, 10, 13)},  {{8, 13}, {8, 2}, 5, rectangle(6, 2, 11, 13)},
+        {{3, 3}, {4, 3}, 4, rectangle(3, 1, 4, 5)},
+        // Clipped at each edge of the canvas.
+        {{-5, 0}, {20, 0}, 4, rectangle(0, 0, 15, 2)}, {{-5, 15}, {20, 15}, 4, rectangle(0, 13, 15, 15)},
+        {{0, -5}, {0, 20}, 4, rectangle(0, 0, 2, 15)}, {{15, -5}, {15, 20}, 5, rectangle(13, 0, 15, 15)},
+        {{INT_MIN, 8}, {INT_MAX, 8}, 4, rectangle(0, 6, 15, 10)},
+        // Nothing left on the canvas, and a line of no length.
+        {{-20, -20}, {-10, -20}, 4, {}},  {{30, 3}, {30, 12}, 5, {}},  {{7, 7}, {7, 7}, 5, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.from.column << ", " << c.from.row << ") to (" << c.to.column
+                                        << ", " << c.to.row << ") width " << c.width);
+        canvas->fill({});
+        picture::fill_band(*canvas, c.from, c.to, c.width, ink);
+        EXPECT_EQ(inked(), c.want);
+    }
+}
+
+TEST_F(Shapes, DiagonalBandCoversTheCentreLineWithSquareEnds) {
+    picture::fill_band(*canvas, {2, 2}, {13, 13}, 4, ink);
+    PixelSet const pixels = inked();
+    for (int i = 2; i <= 13; ++i) EXPECT_TRUE(pixels.contains({i, i})) << i;
+    EXPECT_TRUE(pixels.contains({7, 8}));
+    EXPECT_TRUE(pixels.contains({8, 7}));
+    EXPECT_TRUE(pixels.contains({6, 8}));   // 2 / sqrt(2) ~ 1.4 from the centre line
+    EXPECT_FALSE(pixels.contains({5, 9}));  // 2.8 from it
+    EXPECT_FALSE(pixels.contains({10, 5}));
+    EXPECT_FALSE(pixels.contains({1, 1}));  // past the square ends: no caps
+    EXPECT_FALSE(pixels.contains({14, 14}));
+    EXPECT_FALSE(pixels.contains({2, 13}));
+    EXPECT_FALSE(pixels.contains({13, 2}));
+}
+
+// Checks the whole canvas against the rule itself, discs cut by every edge included.
+TEST_F(Shapes, DiscCoversExactlyThePixelsWithinItsRadius) {
+    struct Case { PixelPoint centre; int radius; };
+    Case const cases[] = {
+        {{7, 7}, 3},   {{8, 8}, 0},   {{7, 7}, 30},  {{0, 0}, 3},   {{15, 15}, 4},  {{-2, 7}, 4},
+        {{7, 17}, 3},  {{20, 7}, 3},  {{7, -30}, 3}, {{7, 7}, -1},  {{1000000, -1000000}, 5},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "centre (" << c.centre.column << ", " << c.centre.row << ") radius "
+                                        << c.radius);
+        canvas->fill({});
+        picture::fill_disc(*canvas, c.centre, c.radius, ink);
+        PixelSet want;
+        for (int row = 0; row < 16; ++row) {
+            for (int column = 0; column < 16; ++column) {
+                long long const dx = column - static_cast<long long>(c.centre.column);
+                long long const dy = row - static_cast<long long>(c.centre.row);
+                if (c.radius >= 0 && dx * dx + dy * dy <= static_cast<long long>(c.radius) * c.radius)
+                    want.insert({column, row});
+            }
+        }
+        EXPECT_EQ(inked(), want);
+    }
+}
+
+TEST_F(Shapes, DiscOfRadiusThreeHasItsKnownShape) {
+    picture::fill_disc(*canvas, {7, 7}, 3, ink);
+    PixelSet const pixels = inked();
+    EXPECT_EQ(pixels.size(), 29u);  // rows of 1, 5, 5, 7, 5, 5, 1 pixels
+    EXPECT_TRUE(pixels.contains({4, 7}));
+    EXPECT_TRUE(pixels.contains({7, 10}));
+    EXPECT_TRUE(pixels.contains({5, 5}));
+    EXPECT_FALSE(pixels.contains({5, 4}));
+    EXPECT_FALSE(pixels.contains({3, 7}));
+}
+
+// Far-off centres and the largest radius: still exactly the rule, with nothing overflowing. Only
+// the centre's own row reaches out to column 0 (dx = -INT_MAX); every other row stops at column 1.
+TEST_F(Shapes, DiscWithExtremeValues) {
+    picture::fill_disc(*canvas, {INT_MAX, 8}, INT_MAX, ink);
+    PixelSet want = rectangle(1, 0, 15, 15);
+    want.insert({0, 8});
+    EXPECT_EQ(inked(), want);
+    canvas->fill({});
+    picture::fill_disc(*canvas, {INT_MIN, INT_MAX}, INT_MAX, ink);
+    EXPECT_TRUE(inked().empty());
+}
+
+}  // namespace

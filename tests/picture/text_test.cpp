@@ -1,0 +1,303 @@
+#include "picture/text.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using picture::Canvas;
+using picture::FontStyle;
+using picture::PixelPoint;
+using picture::Rgb;
+
+constexpr Rgb background{38, 38, 36};
+
+std::unique_ptr<Canvas> blank_canvas(std::uint32_t width, std::uint32_t height, Rgb fill = background) {
+    auto made = Canvas::create(width, height, "");  // no file name: never written out
+    EXPECT_TRUE(made.ok());
+    std::unique_ptr<Canvas> canvas = std::move(made).value();
+    canvas->fill(fill);
+    return canvas;
+}
+
+bool same_pixels(Canvas const& a, Canvas const& b) {
+    return a.width() == b.width() && a.height() == b.height() &&
+           std::memcmp(a.data(), b.data(), a.row_bytes() * a.height()) == 0;
+}
+
+// Where a canvas differs from its fill colour.
+struct Ink {
+    int pixels = 0;
+    int in_colour = 0;  // pixels set to the text colour outright
+    int first_column = INT_MAX, last_column = INT_MIN, first_row = INT_MAX, last_row = INT_MIN;
+};
+
+Ink ink_of(Canvas const& canvas, Rgb fill = background, Rgb colour = picture::text_colour) {
+    Ink ink;
+    for (int row = 0; row < static_cast<int>(canvas.height()); ++row)
+        for (int column = 0; column < static_cast<int>(canvas.width()); ++column) {
+            Rgb const pixel = canvas.at(column, row);
+            if (pixel == fill) continue;
+            ++ink.pixels;
+            ink.in_colour += pixel == colour;
+            ink.first_column = std::min(ink.first_column, column);
+            ink.last_column = std::max(ink.last_column, column);
+            ink.first_row = std::min(ink.first_row, row);
+            ink.last_row = std::max(ink.last_row, row);
+        }
+    return ink;
+}
+
+class TextDrawing : public ::testing::Test {
+protected:
+    void draw(Canvas& canvas, std::string_view text, FontStyle style, double size, PixelPoint top_left,
+              Rgb colour = picture::text_colour) {
+        common::Status const drawn = picture::draw_text_at(canvas, fonts, text, style, size, colour, top_left);
+        ASSERT_TRUE(drawn.ok()) << drawn.error().message;
+    }
+    picture::TextBox box(std::string_view text, FontStyle style, double size) {
+        common::Result<picture::TextBox> measured = picture::measure_text(fonts, text, style, size);
+        EXPECT_TRUE(measured.ok()) << measured.error().message;
+        return measured.ok() ? measured.value() : picture::TextBox{};
+    }
+
+    picture::Fonts fonts;
+};
+
+// The cell top lies floor(0.24 em) above the box top and the baseline one em below the cell top. The
+// foot of "1" is flat on the baseline, so the row the baseline cuts is only partly covered.
+TEST_F(TextDrawing, GlyphStaysInItsCellAndSitsOnTheBaseline) {
+    struct Case { FontStyle style; double size; PixelPoint top_left; int cell_top; int baseline_row; };
+    Case const cases[] = {
+        {FontStyle::normal, 30, {20, 20}, 15, 39},  // em 24.19: cell top 20 - 5, baseline 15 + 24.19
+        {FontStyle::bold, 40, {10, 30}, 23, 55},    // em 32.26: cell top 30 - 7, baseline 23 + 32.26
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.size);
+        for (std::string_view text : {"8", "1"}) {
+            SCOPED_TRACE(text);
+            auto canvas = blank_canvas(100, 100);
+            draw(*canvas, text, c.style, c.size, c.top_left);
+            Ink const ink = ink_of(*canvas);
+            EXPECT_GT(ink.in_colour, 0);
+            EXPECT_GE(ink.first_row, c.cell_top);
+            EXPECT_GE(ink.first_column, c.top_left.column);
+            EXPECT_LT(ink.last_column, c.top_left.column + static_cast<int>(c.size));
+            EXPECT_EQ(ink.last_row, c.baseline_row);
+        }
+        auto one = blank_canvas(100, 100);
+        draw(*one, "1", c.style, c.size, c.top_left);
+        int partial = 0, full_above = 0;
+        for (int column = 0; column < 100; ++column) {
+            Rgb const cut = one->at(column, c.baseline_row);
+            partial += cut != background && cut != picture::text_colour;
+            EXPECT_NE(cut, picture::text_colour);
+            full_above += one->at(column, c.baseline_row - 1) == picture::text_colour;
+        }
+        EXPECT_GT(partial, 5);
+        EXPECT_GT(full_above, 5);
+    }
+}
+
+TEST_F(TextDrawing, BoldIsHeavierThanNormal) {
+    auto normal = blank_canvas(40, 40);
+    auto bold = blank_canvas(40, 40);
+    draw(*normal, "8", FontStyle::normal, 30, {5, 5});
+    draw(*bold, "8", FontStyle::bold, 30, {5, 5});
+    EXPECT_GT(ink_of(*bold).pixels, ink_of(*normal).pixels);
+}
+
+TEST_F(TextDrawing, BoxIsTheEmHighAndTheAdvancesWide) {
+    for (FontStyle style : {FontStyle::normal, FontStyle::bold}) {
+        EXPECT_EQ(box("", style, 30), (picture::TextBox{0, 24}));
+        EXPECT_EQ(box("8", style, 40).height, 32);
+    }
+    EXPECT_EQ(box("11", FontStyle::normal, 30).width, 2 * box("1", FontStyle::normal, 30).width);
+    // "A" and "V" are a kerned pair: together they are narrower than apart.
+    EXPECT_LT(box("AV", FontStyle::normal, 30).width,
+              box("A", FontStyle::normal, 30).width + box("V", FontStyle::normal, 30).width);
+}
+
+TEST_F(TextDrawing, PenMovesByTheAdvanceAndTheKerning) {
+    for (FontStyle style : {FontStyle::normal, FontStyle::bold}) {
+        for (double size : {30.0, 40.0}) {
+            SCOPED_TRACE(size);
+            auto together = blank_canvas(80, 50);
+            auto apart = blank_canvas(80, 50);
+            draw(*together, "11", style, size, {3, 10});
+            draw(*apart, "1", style, size, {3, 10});
+            draw(*apart, "1", style, size, {3 + box("1", style, size).width, 10});
+            EXPECT_TRUE(same_pixels(*together, *apart));
+        }
+    }
+    auto kerned = blank_canvas(80, 50);
+    auto unkerned = blank_canvas(80, 50);
+    draw(*kerned, "AV", FontStyle::normal, 30, {3, 10});
+    draw(*unkerned, "A", FontStyle::normal, 30, {3, 10});
+    draw(*unkerned, "V", FontStyle::normal, 30, {3 + box("A", FontStyle::normal, 30).width, 10});
+    EXPECT_FALSE(same_pixels(*kerned, *unkerned));
+}
+
+TEST_F(TextDrawing, BulletComesFromTheFace) {
+    auto bullet = blank_canvas(40, 40);
+    auto replacement = blank_canvas(40, 40);
+    draw(*bullet, "\u2022", FontStyle::normal, 30, {5, 5});
+    draw(*replacement, "\uFFFD", FontStyle::normal, 30, {5, 5});
+    EXPECT_GT(ink_of(*bullet).in_colour, 0);
+    EXPECT_FALSE(same_pixels(*bullet, *replacement));
+}
+
+TEST_F(TextDrawing, CharactersTheFaceLacksLookLikeTheReplacementCharacter) {
+    struct Case { std::string_view text; std::string_view as_drawn; };
+    Case const cases[] = {
+        {"\u4E00", "\uFFFD"},      // CJK: not in the face
+        {"\uE000", "\uFFFD"},      // private use
+        {"\r", "\uFFFD"},          // a control character has no glyph either
+        {"1\u4E002", "1\uFFFD2"},  // and it advances and kerns like U+FFFD
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto lacking = blank_canvas(80, 40);
+        auto replaced = blank_canvas(80, 40);
+        draw(*lacking, c.text, FontStyle::normal, 30, {2, 5});
+        draw(*replaced, c.as_drawn, FontStyle::normal, 30, {2, 5});
+        EXPECT_GT(ink_of(*replaced).pixels, 0);
+        EXPECT_TRUE(same_pixels(*lacking, *replaced));
+    }
+}
+
+TEST_F(TextDrawing, MalformedUtf8NeverReadsPastTheEnd) {
+    for (std::string_view bytes : {"\xE2\x80", "\xF0\x9F\x98", "\xC3", "\xFF", "\x80\x80", "8\xE2"}) {
+        SCOPED_TRACE(bytes.size());
+        // An exact-size heap copy, so that a read past the end is caught by the address sanitizer.
+        std::unique_ptr<char[]> const copy(new char[bytes.size()]);
+        std::memcpy(copy.get(), bytes.data(), bytes.size());
+        auto canvas = blank_canvas(80, 40);
+        draw(*canvas, {copy.get(), bytes.size()}, FontStyle::normal, 30, {2, 5});
+        EXPECT_GT(ink_of(*canvas).pixels, 0);
+    }
+}
+
+TEST_F(TextDrawing, TextOffAnyEdgeIsCutWithoutComplaint) {
+    struct Case { PixelPoint top_left; bool visible; };
+    Case const cases[] = {
+        {{-12, 4}, true},  {{4, -15}, true},  {{10, 8}, true},   {{4, 12}, true},
+        {{-20, -20}, true}, {{-500, 0}, false}, {{0, -60}, false}, {{40, 0}, false},
+        {{0, 47}, false},   {{INT_MIN, INT_MIN}, false}, {{INT_MAX, INT_MAX}, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.top_left.column << ", " << c.top_left.row);
+        auto canvas = blank_canvas(24, 24);
+        draw(*canvas, "8W\u2022g", FontStyle::bold, 40, c.top_left);
+        EXPECT_EQ(ink_of(*canvas).pixels > 0, c.visible);
+    }
+}
+
+// Full coverage paints the colour; partial coverage w moves each channel by floor(w x 256) / 256 of the
+// way, rounded down. Grey levels are read back from white drawn on black, where a weight a leaves a - 1.
+TEST_F(TextDrawing, BlendingFollowsTheCoverage) {
+    constexpr Rgb black{0, 0, 0}, white{255, 255, 255}, fill{100, 200, 50};
+    auto probe = blank_canvas(40, 40, black);
+    auto over_fill = blank_canvas(40, 40, fill);
+    auto over_white = blank_canvas(40, 40, white);
+    draw(*probe, "8@", FontStyle::normal, 30, {2, 5}, white);
+    draw(*over_fill, "8@", FontStyle::normal, 30, {2, 5});
+    draw(*over_white, "8@", FontStyle::normal, 30, {2, 5}, black);
+    auto moved = [](int old, int target, int weight) { return old + ((target - old) * weight >> 8); };
+    int partial = 0;
+    for (int row = 0; row < 40; ++row)
+        for (int column = 0; column < 40; ++column) {
+            SCOPED_TRACE(::testing::Message() << column << ", " << row);
+            int const level = probe->at(column, row).r;
+            Rgb const filled = over_fill->at(column, row);
+            if (level == 0) {
+                EXPECT_EQ(filled, fill);
+            } else if (level == 255) {
+                EXPECT_EQ(filled, picture::text_colour);
+                EXPECT_EQ(over_white->at(column, row), black);
+            } else {
+                ++partial;
+                int const weight = level + 1;
+                Rgb const text = picture::text_colour;
+                EXPECT_EQ(filled.r, moved(fill.r, text.r, weight));
+                EXPECT_EQ(filled.g, moved(fill.g, text.g, weight));
+                EXPECT_EQ(filled.b, moved(fill.b, text.b, weight));
+                EXPECT_EQ(over_white->at(column, row).r, 255 - weight);  // a falling step rounds down too
+            }
+        }
+    EXPECT_GT(partial, 20);
+}
+
+TEST_F(TextDrawing, CachedGlyphsDrawAsFreshlyRenderedOnes) {
+    auto first = blank_canvas(60, 60);
+    auto again = blank_canvas(60, 60);
+    draw(*first, "88", FontStyle::normal, 30, {3, 3});
+    draw(*again, "8", FontStyle::normal, 40, {3, 3});  // same glyph, another size
+    draw(*again, "88", FontStyle::normal, 30, {3, 3});
+    picture::Fonts fresh;
+    auto expected = blank_canvas(60, 60);
+    ASSERT_TRUE(picture::draw_text_at(*expected, fresh, "8", FontStyle::normal, 40, picture::text_colour, {3, 3}).ok());
+    ASSERT_TRUE(picture::draw_text_at(*expected, fresh, "88", FontStyle::normal, 30, picture::text_colour, {3, 3}).ok());
+    EXPECT_TRUE(same_pixels(*again, *expected));
+    EXPECT_FALSE(same_pixels(*first, *again));
+}
+
+TEST(LoopListLines, CutAfterEveryLineFeed) {
+    struct Case { std::string_view text; std::vector<std::string_view> lines; };
+    Case const cases[] = {
+        {"", {}},
+        {"List of loops:\n", {"List of loops:"}},
+        {"a\r\nb\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"\n\n", {"", ""}},
+        {"a\r", {"a\r"}},
+        {"a\r\r\n", {"a\r"}},
+        {"a\rb\n", {"a\rb"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(picture::loop_list_lines(c.text), c.lines);
+    }
+}
+
+class LoopListText : public TextDrawing {
+protected:
+    static constexpr std::string_view two_lines = "List of loops:\n \u2022 Loop (1, 2, 1) is a cycle\n";
+};
+
+TEST_F(LoopListText, LinesStartAt830AndFollowEvery40Rows) {
+    auto canvas = blank_canvas(800, 980);
+    ASSERT_TRUE(picture::draw_loop_list_text(*canvas, fonts, two_lines).ok());
+    auto band = [&](int first_row, int last_row) {
+        auto slice = blank_canvas(800, static_cast<std::uint32_t>(last_row - first_row + 1));
+        std::memcpy(const_cast<std::uint8_t*>(slice->data()), canvas->data() + first_row * canvas->row_bytes(),
+                    slice->row_bytes() * slice->height());
+        return ink_of(*slice);
+    };
+    EXPECT_EQ(band(0, 824).pixels, 0);    // above the first cell
+    EXPECT_GT(band(825, 854).pixels, 0);  // cell of line 0: rows 830 - 5 to 830 - 5 + 29
+    EXPECT_EQ(band(855, 864).pixels, 0);
+    EXPECT_GT(band(865, 894).pixels, 0);  // cell of line 1
+    EXPECT_EQ(band(895, 979).pixels, 0);  // nothing below the last line's cell
+    EXPECT_GE(ink_of(*canvas).first_column, 20);
+
+    auto by_line = blank_canvas(800, 980);
+    draw(*by_line, "List of loops:", FontStyle::normal, 30, {20, 830});
+    draw(*by_line, " \u2022 Loop (1, 2, 1) is a cycle", FontStyle::normal, 30, {20, 870});
+    EXPECT_TRUE(same_pixels(*canvas, *by_line));
+}
+
+TEST_F(LoopListText, CarriageReturnBeforeLineFeedIsNotDrawn) {
+    auto plain = blank_canvas(800, 980);
+    auto crlf = blank_canvas(800, 980);
+    ASSERT_TRUE(picture::draw_loop_list_text(*plain, fonts, two_lines).ok());
+    ASSERT_TRUE(picture::draw_loop_list_text(*crlf, fonts, "List of loops:\r\n \u2022 Loop (1, 2, 1) is a cycle\r\n").ok());
+    EXPECT_TRUE(same_pixels(*plain, *crlf));
+}
+
+}  // namespace

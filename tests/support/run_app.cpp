@@ -1,0 +1,95 @@
+#include "support/run_app.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace support {
+namespace {
+
+constexpr char stdout_file[] = "stdout.txt";
+
+std::string read_all(int fd, std::size_t limit = std::string::npos) {
+    std::string text;
+    char buffer[65536];
+    while (text.size() < limit) {
+        std::size_t const want = std::min(sizeof buffer, limit - text.size());
+        ssize_t const n = ::read(fd, buffer, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+[[noreturn]] void exec_child(std::filesystem::path const& directory, RunOptions const& options) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    for (std::string const& entry : options.environment) ::putenv(const_cast<char*>(entry.c_str()));
+    std::signal(SIGPIPE, SIG_DFL);  // the program must guard itself, not inherit a guard from the tests
+    std::vector<char*> argv;
+    std::string shell_command;
+    if (!options.shell_prefix.empty()) {
+        shell_command = options.shell_prefix + " exec \"$0\" \"$@\"";
+        argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), shell_command.data()};
+    }
+    argv.push_back(const_cast<char*>(APP_PATH));
+    for (std::string const& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+}  // namespace
+
+RunResult run_app(std::filesystem::path const& directory, RunOptions const& options) {
+    int out_pipe[2], err_pipe[2];
+    if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+    pid_t const child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        int out_fd = out_pipe[1];
+        if (options.stdout_kind == StdoutKind::dev_full) out_fd = ::open("/dev/full", O_WRONLY);
+        if (options.stdout_kind == StdoutKind::file)
+            out_fd = ::open((directory / stdout_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (options.file_size_limit != 0) {
+            rlimit const limit{options.file_size_limit, options.file_size_limit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ::dup2(out_fd, 1);
+        ::dup2(err_pipe[1], 2);
+        ::close(out_pipe[0]);
+        ::close(err_pipe[0]);
+        exec_child(directory, options);
+    }
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    RunResult result;
+    if (options.stdout_kind == StdoutKind::closed_pipe) {
+        result.out = read_all(out_pipe[0], options.keep_bytes);
+        ::close(out_pipe[0]);
+    } else {
+        result.out = read_all(out_pipe[0]);
+        ::close(out_pipe[0]);
+    }
+    result.err = read_all(err_pipe[0]);
+    ::close(err_pipe[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    if (options.stdout_kind == StdoutKind::file) {
+        std::ifstream in(directory / stdout_file, std::ios::binary);
+        result.out.assign(std::istreambuf_iterator<char>(in), {});
+        std::filesystem::remove(directory / stdout_file);
+    }
+    return result;
+}
+
+}  // namespace support
