@@ -8,15 +8,12 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "common/c_free.h"
+
 namespace picture {
 namespace {
 
-template <auto Free>
-struct CFree {
-    template <class T>
-    void operator()(T* p) const noexcept { Free(p); }
-};
-using ShellString = std::unique_ptr<wchar_t, CFree<CoTaskMemFree>>;
+using ShellString = std::unique_ptr<wchar_t, common::CFree<CoTaskMemFree>>;
 
 // Windows resolves the generic sans-serif family to Arial.
 wchar_t const* arial_file(FontStyle style) {

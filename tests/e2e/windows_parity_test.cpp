@@ -6,39 +6,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/png_read.h"
+#include "support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "loopgraph-parity-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    TempDir(TempDir const&) = delete;
-    TempDir& operator=(TempDir const&) = delete;
-    fs::path const& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 // Holds a file descriptor the test opened, for the child to inherit.
 class Fd {
@@ -101,6 +88,7 @@ Outcome run_program(std::vector<std::string> const& argv, fs::path const& dir, S
     pid_t const pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);  // each program must guard itself, not inherit a guard from the tests
         if (::chdir(dir.c_str()) == 0 && ::dup2(out.get(), 1) >= 0 && ::dup2(err.get(), 2) >= 0)
             ::execvpe(args[0], args.data(), env.data());
         ::_exit(127);
@@ -127,15 +115,37 @@ std::string fontconfig_file(fs::path const& font_dir, fs::path const& cache_dir)
 }
 
 // Equal bytes, or where they first part, with a little context: a report can run to megabytes.
-testing::AssertionResult same_bytes(std::string_view windows, std::string_view linux) {
-    if (windows == linux) return testing::AssertionSuccess();
+testing::AssertionResult same_bytes(std::string_view on_windows, std::string_view on_linux) {
+    if (on_windows == on_linux) return testing::AssertionSuccess();
     std::size_t at = 0;
-    while (at < windows.size() && at < linux.size() && windows[at] == linux[at]) ++at;
+    while (at < on_windows.size() && at < on_linux.size() && on_windows[at] == on_linux[at]) ++at;
     std::size_t const from = at < 40 ? 0 : at - 40;
     return testing::AssertionFailure()
-           << "first difference at byte " << at << " (sizes " << windows.size() << " and " << linux.size()
-           << ")\n  windows: " << testing::PrintToString(std::string(windows.substr(from, 80)))
-           << "\n  linux:   " << testing::PrintToString(std::string(linux.substr(from, 80)));
+           << "first difference at byte " << at << " (sizes " << on_windows.size() << " and " << on_linux.size()
+           << ")\n  windows: " << testing::PrintToString(std::string(on_windows.substr(from, 80)))
+           << "\n  linux:   " << testing::PrintToString(std::string(on_linux.substr(from, 80)));
+}
+
+// The same image, or the first pixel where the two pictures part.
+testing::AssertionResult same_picture(fs::path const& on_windows, fs::path const& on_linux) {
+    support::DecodedPng const a = support::read_png_file(on_windows);
+    support::DecodedPng const b = support::read_png_file(on_linux);
+    if (!a.ok() || !b.ok()) return testing::AssertionFailure() << "a picture does not decode";
+    std::ostringstream text;
+    if (a.width != b.width || a.height != b.height) {
+        text << "sizes " << a.width << " x " << a.height << " and " << b.width << " x " << b.height;
+        return testing::AssertionFailure() << text.str();
+    }
+    for (std::uint32_t row = 0; row < a.height; ++row) {
+        for (std::uint32_t column = 0; column < a.width; ++column) {
+            picture::Rgb const p = a.at(column, row), q = b.at(column, row);
+            if (p == q) continue;
+            text << "first difference at (" << column << ", " << row << "): windows " << +p.r << ',' << +p.g << ','
+                 << +p.b << ", linux " << +q.r << ',' << +q.g << ',' << +q.b;
+            return testing::AssertionFailure() << text.str();
+        }
+    }
+    return testing::AssertionSuccess();
 }
 
 // A diagnostic without the system's reason that ends it.
@@ -147,6 +157,7 @@ struct Case {
     std::string_view name;
     std::optional<std::string> data;  // Data.txt, or none at all
     Sink sink = Sink::file;
+    bool picture_blocked = false;  // a directory stands where graph.png goes
 };
 
 class WindowsParity : public testing::Test {
@@ -168,24 +179,28 @@ protected:
         for (fs::path const& dir : {linux_dir, windows_dir}) {
             fs::create_directory(dir);
             if (c.data) write_file(dir / "Data.txt", *c.data);
+            if (c.picture_blocked) fs::create_directory(dir / "graph.png");
         }
         Outcome const linux_run = run_program({APP_PATH}, linux_dir, c.sink,
                                               {"FONTCONFIG_FILE=" + (m_work.path() / "fonts.conf").string()});
         Outcome const windows_run = run_program({"wine", m_exe}, windows_dir, c.sink, {});
         EXPECT_EQ(windows_run.status, linux_run.status);
         EXPECT_TRUE(same_bytes(windows_run.out, linux_run.out));
-        if (c.sink == Sink::file) {
+        if (c.sink == Sink::file && !c.picture_blocked) {
             EXPECT_TRUE(same_bytes(windows_run.err, linux_run.err));
         } else {
             // Why a write failed is the C runtime's text, and the two runtimes word it differently.
             EXPECT_EQ(own_words(windows_run.err), own_words(linux_run.err));
             EXPECT_NE(linux_run.err, "");
         }
-        EXPECT_EQ(windows_run.picture, linux_run.picture);
+        ASSERT_EQ(windows_run.picture, linux_run.picture);
+        if (linux_run.picture && !c.picture_blocked) {
+            EXPECT_TRUE(same_picture(windows_dir / "graph.png", linux_dir / "graph.png"));
+        }
     }
 
 private:
-    TempDir m_work;
+    support::TempDir m_work;
     std::string m_exe;
 };
 
@@ -217,10 +232,11 @@ TEST_F(WindowsParity, DataFiles) {
     for (Case const& c : cases) expect_same(c);
 }
 
-TEST_F(WindowsParity, BrokenStandardOutput) {
+TEST_F(WindowsParity, FailedWrites) {
     Case const cases[] = {
         {"disk-full", "1:2\n2:3\n3:1\n1,2,3,1\n", Sink::full_device},
         {"reader-gone", "1:2\n2:3\n3:1\n1,2,3,1\n", Sink::closed_pipe},
+        {"picture-blocked", "1:2\n2:3\n3:1\n1,2,3,1\n", Sink::file, true},
     };
     for (Case const& c : cases) expect_same(c);
 }
