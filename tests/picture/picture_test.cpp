@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "support/png_read.h"
 #include "support/run_app.h"
 
@@ -72,16 +70,7 @@ TEST(Picture, FileFormatAndHeightFollowTheLoops) {
         std::string console;
         DecodedPng const png = run_and_decode(c.data, console);
         ASSERT_TRUE(png.ok());
-        EXPECT_EQ(png.width, 800u);
-        EXPECT_EQ(png.height, c.height);
-        EXPECT_EQ(png.bit_depth, 8);
-        EXPECT_EQ(png.colour_type, 2);
-        EXPECT_EQ(png.interlace, 0);
-        ASSERT_GE(png.chunk_types.size(), 3u);
-        EXPECT_EQ(png.chunk_types.front(), "IHDR");
-        EXPECT_EQ(png.chunk_types.back(), "IEND");
-        EXPECT_TRUE(std::all_of(png.chunk_types.begin() + 1, png.chunk_types.end() - 1,
-                                [](std::string const& type) { return type == "IDAT"; }));
+        EXPECT_EQ(support::format_problem(png, 800, c.height), "");
         // Margins and the corners of both regions stay background.
         for (picture::PixelPoint const p : {picture::PixelPoint{0, 0}, {799, 0}, {5, 400}, {795, 400},
                                             {400, 5}, {400, 795}, {0, static_cast<int>(c.height) - 1},
