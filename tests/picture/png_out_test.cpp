@@ -91,15 +91,7 @@ TEST(WritePng, DecodesToTheCanvas) {
 
         support::DecodedPng const png = support::read_png_file(path);
         ASSERT_TRUE(png.ok());
-        EXPECT_EQ(png.width, c.width);
-        EXPECT_EQ(png.height, c.height);
-        EXPECT_EQ(png.bit_depth, 8);
-        EXPECT_EQ(png.colour_type, 2);
-        EXPECT_EQ(png.interlace, 0);
-        ASSERT_GE(png.chunk_types.size(), 3u);
-        EXPECT_EQ(png.chunk_types.front(), "IHDR");
-        EXPECT_EQ(png.chunk_types.back(), "IEND");
-        for (std::size_t i = 1; i + 1 < png.chunk_types.size(); ++i) EXPECT_EQ(png.chunk_types[i], "IDAT") << i;
+        EXPECT_EQ(support::format_problem(png, c.width, c.height), "");
         EXPECT_EQ(support::first_difference(png, *canvas), "");
     }
 }

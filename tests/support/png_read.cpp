@@ -1,5 +1,6 @@
 #include "support/png_read.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -83,6 +84,23 @@ DecodedPng read_png_file(std::filesystem::path const& path) {
         png.error = decode(bytes, png);
     if (!png.ok()) ADD_FAILURE() << path << ": " << png.error;
     return png;
+}
+
+std::string format_problem(DecodedPng const& png, std::uint32_t width, std::uint32_t height) {
+    std::ostringstream text;
+    if (png.width != width || png.height != height) text << "size " << png.width << " x " << png.height << "; ";
+    if (png.bit_depth != 8 || png.colour_type != 2 || png.interlace != 0)
+        text << "bit depth " << +png.bit_depth << ", colour type " << +png.colour_type << ", interlace "
+             << +png.interlace << "; ";
+    auto const& chunks = png.chunk_types;
+    bool const idat_only = chunks.size() >= 3 && chunks.front() == "IHDR" && chunks.back() == "IEND" &&
+                           std::all_of(chunks.begin() + 1, chunks.end() - 1,
+                                       [](std::string const& type) { return type == "IDAT"; });
+    if (!idat_only) {
+        text << "chunks";
+        for (std::string const& type : chunks) text << ' ' << type;
+    }
+    return text.str();
 }
 
 std::string first_difference(DecodedPng const& png, picture::Canvas const& canvas) {

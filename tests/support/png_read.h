@@ -30,6 +30,10 @@ struct DecodedPng {
 // after IEND, a failed decode) is recorded as a test failure and in `error`.
 DecodedPng read_png_file(std::filesystem::path const& path);
 
+// What keeps the file from being exactly what the program writes: an 8-bit truecolour, non-interlaced
+// image of this size made of IHDR, one or more IDAT and IEND. Empty when there is nothing.
+std::string format_problem(DecodedPng const& png, std::uint32_t width, std::uint32_t height);
+
 // The first pixel where the decoded image and the canvas differ, as "(column, row): ..." text;
 // empty when both have the same size and every pixel is equal.
 std::string first_difference(DecodedPng const& png, picture::Canvas const& canvas);
