@@ -13,7 +13,7 @@ toolchain=$root/cmake/mingw-w64.cmake
 # Prefer the FreeType the Linux build links, so both programs rasterise glyphs identically.
 freetype_versions=("$(dpkg-query -W -f='${source:Version}' libfreetype6 2>/dev/null || true)"
                    2.12.1+dfsg-5+deb12u4 2.12.1+dfsg-5+deb12u3 2.12.1+dfsg-5)
-spng_versions=(0.7.3-3 0.7.2-1)
+spng_versions=(0.7.3-3)
 
 packages=(cmake ninja-build pkg-config dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
           wine wine64 fonts-liberation2)
