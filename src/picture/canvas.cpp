@@ -1,12 +1,37 @@
 #include "picture/canvas.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "picture/png_out.h"
 
 namespace picture {
+
+namespace {
+
+// A tall canvas is tens of megabytes that are all touched at once, and on small pages the first touch
+// (one page fault per 4 KiB) costs more than encoding the whole picture. Huge pages are only a hint:
+// where the system has none, or declines, nothing changes but the speed.
+void prefer_huge_pages([[maybe_unused]] std::uint8_t* pixels, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    long const page = sysconf(_SC_PAGESIZE);
+    if (page <= 0) return;
+    auto const page_bytes = static_cast<std::uintptr_t>(page);
+    auto const begin = reinterpret_cast<std::uintptr_t>(pixels);
+    std::uintptr_t const first = (begin + page_bytes - 1) / page_bytes * page_bytes;
+    std::uintptr_t const end = (begin + bytes) / page_bytes * page_bytes;  // whole pages of the buffer only
+    if (first < end) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
 
 common::Result<std::unique_ptr<Canvas>> Canvas::create(std::uint32_t width, std::uint32_t height,
                                                        std::string file_name) {
@@ -15,10 +40,13 @@ common::Result<std::unique_ptr<Canvas>> Canvas::create(std::uint32_t width, std:
         return common::Error{"canvas of " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels is too large"};
     std::size_t const bytes = std::size_t{width} * height * 3;
-    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[bytes]());
+    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[bytes]);
     if (!pixels)
         return common::Error{"cannot allocate a canvas of " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels (" + std::to_string(bytes) + " bytes)"};
+    // The hint must come before the first touch, so the buffer is zeroed only after it.
+    prefer_huge_pages(pixels.get(), bytes);
+    std::memset(pixels.get(), 0, bytes);
     return std::unique_ptr<Canvas>(new Canvas(width, height, std::move(pixels), std::move(file_name)));
 }
 
