@@ -1,8 +1,8 @@
 #include "picture/canvas.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "picture/png_out.h"
 
@@ -15,14 +15,14 @@ common::Result<std::unique_ptr<Canvas>> Canvas::create(std::uint32_t width, std:
         return common::Error{"canvas of " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels is too large"};
     std::size_t const bytes = std::size_t{width} * height * 3;
-    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[bytes]());
+    PixelBuffer pixels{static_cast<std::uint8_t*>(std::calloc(bytes, 1))};
     if (!pixels)
         return common::Error{"cannot allocate a canvas of " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels (" + std::to_string(bytes) + " bytes)"};
     return std::unique_ptr<Canvas>(new Canvas(width, height, std::move(pixels), std::move(file_name)));
 }
 
-Canvas::Canvas(std::uint32_t width, std::uint32_t height, std::unique_ptr<std::uint8_t[]> pixels,
+Canvas::Canvas(std::uint32_t width, std::uint32_t height, PixelBuffer pixels,
                std::string file_name)
     : m_width(width), m_height(height), m_pixels(std::move(pixels)), m_file_name(std::move(file_name)) {}
 
