@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once as a plain build with warnings as errors, once under
-# AddressSanitizer and UBSan.
+# AddressSanitizer and UBSan. Then the plain binary runs under valgrind's memcheck, and every fuzz
+# target gets a short run (FUZZ_SECONDS, 20 by default here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,3 +14,9 @@ for variant in plain sanitize; do
     echo "== tests: $variant build"
     ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+
+echo "== valgrind memcheck: plain build"
+bash scripts/valgrind.sh build/test-plain/loopgraph
+
+echo "== fuzzing"
+FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash scripts/fuzz.sh

@@ -1,9 +1,9 @@
 #include "picture/canvas.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -40,18 +40,17 @@ common::Result<std::unique_ptr<Canvas>> Canvas::create(std::uint32_t width, std:
         return common::Error{"canvas of " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels is too large"};
     std::size_t const bytes = std::size_t{width} * height * 3;
-    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[bytes]);
+    PixelBuffer pixels{static_cast<std::uint8_t*>(std::calloc(bytes, 1))};
     if (!pixels)
         return common::Error{"cannot allocate a canvas of " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels (" + std::to_string(bytes) + " bytes)"};
-    // The hint must come before the first touch, so the buffer is zeroed only after it.
+    // A block this large comes from the kernel already zeroed and not yet touched, so the hint still
+    // comes before the first touch: the background fill.
     prefer_huge_pages(pixels.get(), bytes);
-    std::memset(pixels.get(), 0, bytes);
     return std::unique_ptr<Canvas>(new Canvas(width, height, std::move(pixels), std::move(file_name)));
 }
 
-Canvas::Canvas(std::uint32_t width, std::uint32_t height, std::unique_ptr<std::uint8_t[]> pixels,
-               std::string file_name)
+Canvas::Canvas(std::uint32_t width, std::uint32_t height, PixelBuffer pixels, std::string file_name)
     : m_width(width), m_height(height), m_pixels(std::move(pixels)), m_file_name(std::move(file_name)) {}
 
 Canvas::~Canvas() {

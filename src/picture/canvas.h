@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "common/c_free.h"
 #include "common/result.h"
 
 namespace picture {
@@ -57,11 +59,13 @@ public:
     common::Status save();
 
 private:
-    Canvas(std::uint32_t width, std::uint32_t height, std::unique_ptr<std::uint8_t[]> pixels, std::string file_name);
+    // calloc: a large buffer comes straight from the kernel already zeroed, with no pass to clear it.
+    using PixelBuffer = std::unique_ptr<std::uint8_t[], common::CFree<std::free>>;
+    Canvas(std::uint32_t width, std::uint32_t height, PixelBuffer pixels, std::string file_name);
 
     std::uint32_t m_width;
     std::uint32_t m_height;
-    std::unique_ptr<std::uint8_t[]> m_pixels;
+    PixelBuffer m_pixels;
     std::string m_file_name;
     bool m_written = false;
 };

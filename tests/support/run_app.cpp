@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -30,6 +31,10 @@ std::string read_all(int fd, std::size_t limit = std::string::npos) {
 }
 
 [[noreturn]] void exec_child(std::filesystem::path const& directory, RunOptions const& options) {
+    // Group first: once the user has changed, the process may no longer change its group.
+    if (options.user_id != 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(options.user_id) != 0 || ::setuid(options.user_id) != 0))
+        ::_exit(cannot_switch_user);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     for (std::string const& entry : options.environment) ::putenv(const_cast<char*>(entry.c_str()));
     std::signal(SIGPIPE, SIG_DFL);  // the program must guard itself, not inherit a guard from the tests

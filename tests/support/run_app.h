@@ -23,7 +23,11 @@ struct RunOptions {
     std::vector<std::string> environment;  // extra NAME=value entries
     std::string shell_prefix;              // e.g. "ulimit -v 200000;": the program then runs under /bin/sh
     std::size_t file_size_limit = 0;       // bytes any one file may grow to (RLIMIT_FSIZE); 0 for none
+    unsigned user_id = 0;                  // a user (and group) of that number to run as; needs root; 0 for ours
 };
+
+// Exit status of a child that could not take on RunOptions.user_id.
+inline constexpr int cannot_switch_user = 126;
 
 struct RunResult {
     int exit_status = -1;  // -1 when it did not exit normally
