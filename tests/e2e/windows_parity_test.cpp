@@ -63,6 +63,8 @@ struct Outcome {
 };
 
 // Runs argv (looked up on PATH) in dir with the extra environment entries, and collects what it left.
+// Output goes to files rather than pipes: processes that Wine starts may keep inherited descriptors
+// open after the run, and a pipe would then never reach its end.
 Outcome run_program(std::vector<std::string> const& argv, fs::path const& dir, Sink sink,
                     std::vector<std::string> const& extra_env) {
     fs::path const out_path = dir.string() + ".out";
