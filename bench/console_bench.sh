@@ -31,15 +31,23 @@ rm -f graph.png
 
 now() { date +%s%N; }
 best() { sort -n | head -n 1; }
-program_times=() cat_times=()
+# What every run pays whatever its report: start-up, the fonts and the picture, measured on the
+# shipped example, whose report is a few hundred bytes.
+mkdir -p example
+cp "$OLDPWD/examples/Data.txt" example/
+program_times=() cat_times=() fixed_times=()
 for _ in $(seq "$runs"); do
     start=$(now); "$binary" | cat > /dev/null; program_times+=($(( $(now) - start )))
     start=$(now); cat report.txt | cat > /dev/null; cat_times+=($(( $(now) - start )))
+    start=$(now); (cd example && "$binary" | cat > /dev/null); fixed_times+=($(( $(now) - start )))
 done
 program=$(printf '%s\n' "${program_times[@]}" | best)
 plain=$(printf '%s\n' "${cat_times[@]}" | best)
-awk -v p="$program" -v c="$plain" -v b="$bytes" -v r="$runs" 'BEGIN {
+fixed=$(printf '%s\n' "${fixed_times[@]}" | best)
+awk -v p="$program" -v c="$plain" -v f="$fixed" -v b="$bytes" -v r="$runs" 'BEGIN {
     printf "report: %.1f MB; best of %d runs\n", b / 1e6, r
-    printf "loopgraph | cat: %8.1f ms\n", p / 1e6
-    printf "cat | cat:       %8.1f ms\n", c / 1e6
-    printf "ratio:           %8.2f\n", p / c }'
+    printf "loopgraph | cat:            %8.1f ms\n", p / 1e6
+    printf "cat | cat:                  %8.1f ms\n", c / 1e6
+    printf "ratio, whole run:           %8.2f\n", p / c
+    printf "fixed cost (example run):   %8.1f ms\n", f / 1e6
+    printf "ratio, report (run - fixed):%8.2f\n", (p - f) / c }'
