@@ -14,8 +14,16 @@ struct FaceFile {
     int index = 0;  // face index within a collection file
 };
 
-// The installed face that best matches the family "sans-serif" in the given style, or a failure
-// saying why none could be found.
-common::Result<FaceFile> find_sans_serif_face(FontStyle style);
+// The installed faces that best match the family "sans-serif", each a failure saying why when none
+// could be found.
+struct SansSerifFaces {
+    common::Result<FaceFile> normal;
+    common::Result<FaceFile> bold;
+
+    common::Result<FaceFile> const& of(FontStyle style) const { return style == FontStyle::bold ? bold : normal; }
+};
+
+// Both styles at once: loading the system's font configuration is most of the cost of a lookup.
+SansSerifFaces find_sans_serif_faces();
 
 }  // namespace picture

@@ -37,24 +37,17 @@ common::Result<PatternPtr> request_pattern(FcConfig* config, FontStyle style) {
     return pattern;
 }
 
-}  // namespace
-
-common::Result<FaceFile> find_sans_serif_face(FontStyle style) {
-    // A configuration of our own rather than the process-wide default, so nothing global is touched;
-    // it still honours FONTCONFIG_FILE.
-    ConfigPtr config{FcInitLoadConfigAndFonts()};
-    if (!config) return common::Error{lookup_failure(style, "FcInitLoadConfigAndFonts failed")};
-
+common::Result<FaceFile> match_face(FcConfig* config, FontStyle style) {
     // FcFontMatch may hand back a bare pattern when nothing is installed, so look at the fonts first.
-    FcFontSet const* installed = FcConfigGetFonts(config.get(), FcSetSystem);
+    FcFontSet const* installed = FcConfigGetFonts(config, FcSetSystem);
     if (!installed || installed->nfont == 0)
         return common::Error{lookup_failure(style, "fontconfig lists no font files")};
 
-    common::Result<PatternPtr> request = request_pattern(config.get(), style);
+    common::Result<PatternPtr> request = request_pattern(config, style);
     if (!request.ok()) return common::Error{lookup_failure(style, request.error().message)};
 
     FcResult result = FcResultNoMatch;
-    PatternPtr match{FcFontMatch(config.get(), request.value().get(), &result)};
+    PatternPtr match{FcFontMatch(config, request.value().get(), &result)};
     if (!match) return common::Error{lookup_failure(style, "FcFontMatch found no match")};
 
     FcChar8* file = nullptr;
@@ -63,6 +56,18 @@ common::Result<FaceFile> find_sans_serif_face(FontStyle style) {
     int index = 0;
     if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) != FcResultMatch) index = 0;
     return FaceFile{reinterpret_cast<char const*>(file), index};
+}
+
+}  // namespace
+
+SansSerifFaces find_sans_serif_faces() {
+    // A configuration of our own rather than the process-wide default, so nothing global is touched;
+    // it still honours FONTCONFIG_FILE.
+    ConfigPtr config{FcInitLoadConfigAndFonts()};
+    if (!config)
+        return {common::Error{lookup_failure(FontStyle::normal, "FcInitLoadConfigAndFonts failed")},
+                common::Error{lookup_failure(FontStyle::bold, "FcInitLoadConfigAndFonts failed")}};
+    return {match_face(config.get(), FontStyle::normal), match_face(config.get(), FontStyle::bold)};
 }
 
 }  // namespace picture

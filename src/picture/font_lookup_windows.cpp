@@ -34,9 +34,7 @@ common::Result<std::string> ansi_path(std::wstring const& wide) {
     return narrow;
 }
 
-}  // namespace
-
-common::Result<FaceFile> find_sans_serif_face(FontStyle style) {
+common::Result<FaceFile> find_arial(FontStyle style) {
     PWSTR raw = nullptr;
     HRESULT const result = SHGetKnownFolderPath(FOLDERID_Fonts, KF_FLAG_DEFAULT, nullptr, &raw);
     ShellString folder{raw};  // the shell allocates it even when the call fails
@@ -53,6 +51,12 @@ common::Result<FaceFile> find_sans_serif_face(FontStyle style) {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return common::Error{"no sans-serif face: " + path.value() + " is missing"};
     return FaceFile{std::move(path).value(), 0};
+}
+
+}  // namespace
+
+SansSerifFaces find_sans_serif_faces() {
+    return {find_arial(FontStyle::normal), find_arial(FontStyle::bold)};
 }
 
 }  // namespace picture

@@ -45,7 +45,8 @@ struct Fonts::State {
         std::map<std::pair<double, FT_UInt>, Coverage> glyphs;  // by text size and glyph index
     };
 
-    FtLibrary library;  // declared first so that it outlives the faces made from it
+    std::optional<SansSerifFaces> files;  // both styles' files, found together on first use
+    FtLibrary library;  // declared before the faces so that it outlives them
     std::array<std::optional<common::Result<Face>>, 2> faces;  // by style, once looked up
 };
 
@@ -58,7 +59,8 @@ using Face = Fonts::State::Face;
 using Coverage = Fonts::State::Coverage;
 
 common::Result<Face> open_face(Fonts::State& state, FontStyle style) {
-    common::Result<FaceFile> file = find_sans_serif_face(style);
+    if (!state.files) state.files.emplace(find_sans_serif_faces());
+    common::Result<FaceFile> const& file = state.files->of(style);
     if (!file.ok()) return file.error();
     if (!state.library) {
         FT_Library raw = nullptr;

@@ -13,9 +13,9 @@ namespace picture {
 
 inline constexpr Rgb text_colour{250, 249, 245};
 
-// The faces of "sans-serif", looked up once per style on first use, and the caches of rendered glyphs.
-// draw_image makes one and passes it down. A failed lookup is kept: every later use of that style fails
-// with the same message.
+// The faces of "sans-serif", both styles looked up together when text is first drawn, and the caches of
+// rendered glyphs. draw_image makes one and passes it down. A failed lookup is kept: every later use of
+// that style fails with the same message.
 class Fonts {
 public:
     Fonts();

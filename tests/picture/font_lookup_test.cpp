@@ -14,9 +14,10 @@ namespace {
 
 using picture::FontStyle;
 
-TEST(FindSansSerifFace, BothStylesResolveToDistinctInstalledFiles) {
-    common::Result<picture::FaceFile> const normal = picture::find_sans_serif_face(FontStyle::normal);
-    common::Result<picture::FaceFile> const bold = picture::find_sans_serif_face(FontStyle::bold);
+TEST(FindSansSerifFaces, BothStylesResolveToDistinctInstalledFiles) {
+    picture::SansSerifFaces const faces = picture::find_sans_serif_faces();
+    common::Result<picture::FaceFile> const& normal = faces.normal;
+    common::Result<picture::FaceFile> const& bold = faces.bold;
     ASSERT_TRUE(normal.ok()) << normal.error().message;
     ASSERT_TRUE(bold.ok()) << bold.error().message;
     for (picture::FaceFile const* face : {&normal.value(), &bold.value()}) {
@@ -57,8 +58,9 @@ private:
 };
 
 TEST_F(NoFontsInstalled, LookupFailsInBothStyles) {
+    picture::SansSerifFaces const faces = picture::find_sans_serif_faces();
     for (FontStyle style : {FontStyle::normal, FontStyle::bold}) {
-        common::Result<picture::FaceFile> const face = picture::find_sans_serif_face(style);
+        common::Result<picture::FaceFile> const& face = faces.of(style);
         ASSERT_FALSE(face.ok()) << face.value().path;
         expect_names_cause(face.error().message);
     }

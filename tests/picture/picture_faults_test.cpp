@@ -183,7 +183,7 @@ TEST_F(PictureFault, NoFontLeavesLinksAndTheFirstDisc) {
 // Bytes that fontconfig or FreeType must reject somewhere: not a font at all, or a real face with a
 // stretch of noise written over it. Wherever the rejection falls, the run ends cleanly.
 TEST_F(PictureFault, BrokenFontFileEndsCleanly) {
-    common::Result<picture::FaceFile> const installed = picture::find_sans_serif_face(picture::FontStyle::bold);
+    common::Result<picture::FaceFile> const installed = picture::find_sans_serif_faces().bold;
     ASSERT_TRUE(installed.ok()) << installed.error().message;
     std::ifstream in(installed.value().path, std::ios::binary);
     std::string const face_bytes{std::istreambuf_iterator<char>(in), {}};
