@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "support/run_app.h"
+#include "support/worked_example.h"
 
 namespace {
 
 using support::RunOptions;
 using support::StdoutKind;
 using support::TempDir;
-
-constexpr char worked_example[] = "1:2\n2:3\n3:1,4\n4:2\n1,2,3,4,2\n";
+using support::closing_lines;
+using support::worked_example;
 
 constexpr char worked_example_report[] =
     "Starting...\n"
@@ -25,9 +26,6 @@ constexpr char worked_example_report[] =
     " \xE2\x80\xA2 Loop (2, 3, 4, 2) is a cycle\n"
     " \xE2\x80\xA2 Loop (3, 4, 2, 3) is a cycle\n"
     "\n";
-
-// What a run prints after the loop report when the picture is saved.
-constexpr char closing_lines[] = "Graph saved to graph.png\nJob done...\n";
 
 std::string const empty_run = std::string("Starting...\nList of loops:\n\n") + closing_lines;
 

@@ -23,16 +23,17 @@
 #include "support/png_read.h"
 #include "support/run_app.h"
 #include "support/temp_dir.h"
+#include "support/worked_example.h"
 
 namespace {
 
 using support::RunOptions;
 using support::RunResult;
 using support::TempDir;
+using support::closing_lines;
+using support::worked_example;
 
-constexpr char worked_example[] = "1:2\n2:3\n3:1,4\n4:2\n1,2,3,4,2\n";
 constexpr std::uint32_t worked_example_height = 1060;  // three loops: four lines of loop list text
-constexpr char closing_lines[] = "Graph saved to graph.png\nJob done...\n";
 constexpr char stop_prefix[] = "Failed to draw graph: ";
 
 bool ends_with(std::string const& text, std::string const& end) {
