@@ -11,6 +11,7 @@
 #include "graph_data/graph_data.h"
 #include "loop_check/literal_loops.h"
 #include "loop_check/loop_check.h"
+#include "support/loops.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     graph_data::GraphData parsed;
@@ -30,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         if (!out.flush()) __builtin_trap();
     }
     std::string plain_text;
-    graph_data::LoopList plain_loops;
+    support::IdLoops plain_loops;
     literal::test_loops(parsed.nodes, parsed.path, plain_loops, plain_text);
-    if (fast_text != plain_text || fast_loops != plain_loops) __builtin_trap();
-    if (loop_check::format_loop_list(fast_loops).size() < 15) __builtin_trap();
+    if (fast_text != plain_text || support::loop_ids(parsed.path, fast_loops) != plain_loops) __builtin_trap();
+    if (loop_check::format_loop_list(parsed.path, fast_loops).size() < 15) __builtin_trap();
     return 0;
 }

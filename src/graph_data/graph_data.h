@@ -1,8 +1,10 @@
 #pragma once
 // The values the phases of a run hand to one another, and the reader of the data file.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +21,20 @@ struct Node {
 
 using NodeTable = std::vector<Node>;  // data file order; ids may repeat
 using Path = std::vector<Id>;
-using Loop = std::vector<Id>;         // ends on its first id
-using LoopList = std::vector<Loop>;
+
+// A good loop, held as the stretch path[start..end] it was found in; the loop is those ids closed by
+// path[start] once more. However long the loop, it costs 16 bytes, and nothing of it is copied.
+struct LoopSpan {
+    std::size_t start = 0;
+    std::size_t end = 0;  // start <= end < path length
+    bool operator==(LoopSpan const&) const = default;
+};
+using LoopList = std::vector<LoopSpan>;  // in the order the loops were found
+
+// The ids of a loop without its closing one, which repeats the first.
+inline std::span<Id const> open_ids(Path const& path, LoopSpan loop) {
+    return std::span<Id const>(path).subspan(loop.start, loop.end - loop.start + 1);
+}
 
 struct GraphData {
     NodeTable nodes;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -112,11 +113,7 @@ void test_loops(graph_data::NodeTable const& nodes, graph_data::Path const& path
             if (end >= start + 2) {
                 Verdict const verdict = failed_step ? *failed_step : facts.closing_step(start, end);
                 out << header << closing << verdict_text(verdict);
-                if (verdict == Verdict::good_loop) {
-                    graph_data::Loop& loop = loops.emplace_back(path.begin() + static_cast<std::ptrdiff_t>(start),
-                                                                path.begin() + static_cast<std::ptrdiff_t>(end) + 1);
-                    loop.push_back(path[start]);
-                }
+                if (verdict == Verdict::good_loop) loops.push_back({start, end});
             }
             if (!failed_step && end + 1 < path.size()) {
                 if (Verdict const verdict = facts.inner_step(start, end); verdict != Verdict::good_loop)
@@ -126,15 +123,38 @@ void test_loops(graph_data::NodeTable const& nodes, graph_data::Path const& path
     }
 }
 
-std::string format_loop_list(graph_data::LoopList const& loops) {
-    std::string text = "List of loops:\n";
-    for (graph_data::Loop const& loop : loops) {
-        text += " \u2022 Loop (";
-        for (std::size_t i = 0; i < loop.size(); ++i) {
-            if (i > 0) text += ", ";
-            append_id(text, loop[i]);
-        }
-        text += ") is a cycle\n";
+std::size_t loop_list_line_count(graph_data::LoopList const& loops) { return loops.size() + 1; }
+
+void loop_list_line(graph_data::Path const& path, graph_data::LoopList const& loops, std::size_t k,
+                    std::string& line) {
+    if (k == 0) {
+        line.assign("List of loops:");
+        return;
+    }
+    std::span<Id const> const ids = graph_data::open_ids(path, loops[k - 1]);
+    line.assign(" \u2022 Loop (");
+    for (Id id : ids) {
+        append_id(line, id);
+        line.append(", ");
+    }
+    append_id(line, ids.front());  // the closing id, the last one of the loop
+    line.append(") is a cycle");
+}
+
+void write_loop_list(graph_data::Path const& path, graph_data::LoopList const& loops, common::Output& out) {
+    std::string line;
+    for (std::size_t k = 0; k < loop_list_line_count(loops); ++k) {
+        loop_list_line(path, loops, k, line);
+        out << line << '\n';
+    }
+}
+
+std::string format_loop_list(graph_data::Path const& path, graph_data::LoopList const& loops) {
+    std::string text;
+    {
+        common::Output out(text, 4096);
+        write_loop_list(path, loops, out);
+        (void)out.flush();  // a string takes whatever it is given
     }
     return text;
 }

@@ -15,11 +15,23 @@ enum class Verdict { good_loop, no_node, point_reused, no_link };
 std::string_view verdict_text(Verdict verdict);
 
 // Tests every stretch path[s..t] (t - s >= 2) closed by path[s], in order of s then t; prints each
-// candidate's header line and verdict, and appends the good ones to loops.
+// candidate's header line and verdict, and appends the good ones to loops as their spans {s, t}.
 void test_loops(graph_data::NodeTable const& nodes, graph_data::Path const& path, graph_data::LoopList& loops,
                 common::Output& out);
 
-// "List of loops:" and one line per loop, each line ending in a line feed.
-std::string format_loop_list(graph_data::LoopList const& loops);
+// The loop list text is "List of loops:" and one line per loop, each line ending in a line feed. It is
+// never held whole: the console gets it a line at a time, and the picture formats each line as it
+// draws it.
+std::size_t loop_list_line_count(graph_data::LoopList const& loops);
+
+// Line k of the loop list text, without its line feed, in place of what line held.
+void loop_list_line(graph_data::Path const& path, graph_data::LoopList const& loops, std::size_t k,
+                    std::string& line);
+
+// Every line of the loop list text, each with its line feed.
+void write_loop_list(graph_data::Path const& path, graph_data::LoopList const& loops, common::Output& out);
+
+// The whole loop list text at once, for checks that compare it.
+std::string format_loop_list(graph_data::Path const& path, graph_data::LoopList const& loops);
 
 }  // namespace loop_check

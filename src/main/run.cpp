@@ -20,12 +20,14 @@ int run(common::Output& out) {
     if (data.path.size() >= 3) loop_check::test_loops(data.nodes, data.path, loops, out);
     common::flush_or_stop(out);
 
-    std::string loop_list_text = loop_check::format_loop_list(loops);
-    out << loop_list_text << '\n';
+    loop_check::write_loop_list(data.path, loops, out);
+    out << '\n';
     common::flush_or_stop(out);
 
-    common::Status const drawn =
-        picture::draw_image(std::move(data.nodes), std::move(loops), std::move(loop_list_text), out);
+    picture::TextLines const loop_list_text{
+        loop_check::loop_list_line_count(loops),
+        [&](std::size_t k, std::string& line) { loop_check::loop_list_line(data.path, loops, k, line); }};
+    common::Status const drawn = picture::draw_image(std::move(data.nodes), data.path, loops, loop_list_text, out);
     if (!drawn.ok()) throw common::Stop("Failed to draw graph: " + drawn.error().message);
     common::flush_or_stop(out);
 

@@ -5,38 +5,12 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
-#include "picture/png_out.h"
-
 namespace picture {
 
-namespace {
-
-// A tall canvas is tens of megabytes that are all touched at once, and on small pages the first touch
-// (one page fault per 4 KiB) costs more than encoding the whole picture. Huge pages are only a hint:
-// where the system has none, or declines, nothing changes but the speed.
-void prefer_huge_pages([[maybe_unused]] std::uint8_t* pixels, [[maybe_unused]] std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    long const page = sysconf(_SC_PAGESIZE);
-    if (page <= 0) return;
-    auto const page_bytes = static_cast<std::uintptr_t>(page);
-    auto const begin = reinterpret_cast<std::uintptr_t>(pixels);
-    std::uintptr_t const first = (begin + page_bytes - 1) / page_bytes * page_bytes;
-    std::uintptr_t const end = (begin + bytes) / page_bytes * page_bytes;  // whole pages of the buffer only
-    if (first < end) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#endif
-}
-
-}  // namespace
-
-common::Result<std::unique_ptr<Canvas>> Canvas::create(std::uint32_t width, std::uint32_t height,
-                                                       std::string file_name) {
+common::Result<std::unique_ptr<Canvas>> Canvas::create(std::uint32_t width, std::uint32_t height, int first_row) {
     std::size_t const max = std::numeric_limits<std::size_t>::max();
-    if (width == 0 || height == 0 || std::size_t{width} > max / 3 / height)
+    bool const rows_fit = first_row >= 0 && height <= std::uint64_t{std::numeric_limits<int>::max()} - first_row;
+    if (width == 0 || height == 0 || !rows_fit || std::size_t{width} > max / 3 / height)
         return common::Error{"canvas of " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels is too large"};
     std::size_t const bytes = std::size_t{width} * height * 3;
@@ -44,22 +18,14 @@ common::Result<std::unique_ptr<Canvas>> Canvas::create(std::uint32_t width, std:
     if (!pixels)
         return common::Error{"cannot allocate a canvas of " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels (" + std::to_string(bytes) + " bytes)"};
-    // A block this large comes from the kernel already zeroed and not yet touched, so the hint still
-    // comes before the first touch: the background fill.
-    prefer_huge_pages(pixels.get(), bytes);
-    return std::unique_ptr<Canvas>(new Canvas(width, height, std::move(pixels), std::move(file_name)));
+    return std::unique_ptr<Canvas>(new Canvas(width, height, first_row, std::move(pixels)));
 }
 
-Canvas::Canvas(std::uint32_t width, std::uint32_t height, PixelBuffer pixels, std::string file_name)
-    : m_width(width), m_height(height), m_pixels(std::move(pixels)), m_file_name(std::move(file_name)) {}
-
-Canvas::~Canvas() {
-    if (!m_written && !m_file_name.empty()) (void)write_png(*this, m_file_name);
-}
+Canvas::Canvas(std::uint32_t width, std::uint32_t height, int first_row, PixelBuffer pixels)
+    : m_width(width), m_height(height), m_first_row(first_row), m_pixels(std::move(pixels)) {}
 
 Rgb Canvas::at(int column, int row) const {
-    std::uint8_t const* p = m_pixels.get() + static_cast<std::size_t>(row) * row_bytes() +
-                            static_cast<std::size_t>(column) * 3;
+    std::uint8_t const* p = row_data(row) + static_cast<std::size_t>(column) * 3;
     return {p[0], p[1], p[2]};
 }
 
@@ -81,12 +47,6 @@ void Canvas::fill_span(int row, int first, int last, Rgb colour) {
         p[1] = colour.g;
         p[2] = colour.b;
     }
-}
-
-common::Status Canvas::save() {
-    common::Status status = write_png(*this, m_file_name);
-    if (status.ok()) m_written = true;
-    return status;
 }
 
 }  // namespace picture

@@ -1,11 +1,11 @@
 #pragma once
-// The in-memory RGB picture, bound to the file it is saved to.
+// Rows of the in-memory RGB picture: the whole of a small picture, or the part of a tall one that is
+// being drawn.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <string>
 
 #include "common/c_free.h"
 #include "common/result.h"
@@ -17,57 +17,61 @@ struct Rgb {
     bool operator==(Rgb const&) const = default;
 };
 
-// A canvas pixel: column grows to the right, row grows downward, (0, 0) is the top-left corner.
+// A picture pixel: column grows to the right, row grows downward, (0, 0) is the top-left corner.
 struct PixelPoint {
     int column = 0;
     int row = 0;
     bool operator==(PixelPoint const&) const = default;
 };
 
-// 800 x H pixels of 3 bytes (red, green, blue), rows top to bottom, back to back. When it is destroyed
-// unsaved it is written to its file once more, silently, so a failed drawing still leaves the
-// picture drawn so far.
+// The rows first_row() .. end_row() - 1 of a picture width() pixels wide, 3 bytes a pixel (red, green,
+// blue), rows top to bottom, back to back. Drawing uses picture coordinates and keeps only what falls on
+// the rows held, so a tall picture can be drawn a stretch of rows at a time.
 class Canvas {
 public:
-    // A zeroed buffer; fails when width x height x 3 overflows or cannot be allocated.
+    // A zeroed buffer of width x height pixels standing for rows first_row onwards; fails when the
+    // size overflows or cannot be allocated.
     static common::Result<std::unique_ptr<Canvas>> create(std::uint32_t width, std::uint32_t height,
-                                                          std::string file_name);
-    ~Canvas();
+                                                          int first_row = 0);
     Canvas(Canvas const&) = delete;
     Canvas& operator=(Canvas const&) = delete;
 
     std::uint32_t width() const { return m_width; }
-    std::uint32_t height() const { return m_height; }
-    std::uint8_t const* data() const { return m_pixels.get(); }
+    std::uint32_t height() const { return m_height; }  // rows held
+    int first_row() const { return m_first_row; }
+    std::int64_t end_row() const { return std::int64_t{m_first_row} + m_height; }
     std::size_t row_bytes() const { return std::size_t{m_width} * 3; }
-    bool written() const { return m_written; }
+    std::uint8_t const* data() const { return m_pixels.get(); }  // every row held, back to back
 
     bool contains(int column, int row) const {
-        return column >= 0 && row >= 0 && static_cast<std::uint32_t>(column) < m_width &&
-               static_cast<std::uint32_t>(row) < m_height;
+        return column >= 0 && static_cast<std::uint32_t>(column) < m_width && row >= m_first_row &&
+               row < end_row();
     }
     std::uint8_t* pixel(int column, int row) {
-        return m_pixels.get() + static_cast<std::size_t>(row) * row_bytes() + static_cast<std::size_t>(column) * 3;
+        return row_data(row) + static_cast<std::size_t>(column) * 3;
     }
+    std::uint8_t* row_data(int row) {
+        return m_pixels.get() + static_cast<std::size_t>(row - m_first_row) * row_bytes();
+    }
+    std::uint8_t const* row_data(int row) const { return const_cast<Canvas*>(this)->row_data(row); }
     Rgb at(int column, int row) const;
+
+    // Makes the same buffer stand for the rows from first_row on; the pixels stay as they are.
+    void move_to(int first_row) { m_first_row = first_row; }
 
     void fill(Rgb colour);
     // Sets the pixels [first, last] of one row; the caller has clipped them to the canvas.
     void fill_span(int row, int first, int last, Rgb colour);
 
-    // Writes the canvas to its file; on success the canvas counts as written.
-    common::Status save();
-
 private:
     // calloc: a large buffer comes straight from the kernel already zeroed, with no pass to clear it.
     using PixelBuffer = std::unique_ptr<std::uint8_t[], common::CFree<std::free>>;
-    Canvas(std::uint32_t width, std::uint32_t height, PixelBuffer pixels, std::string file_name);
+    Canvas(std::uint32_t width, std::uint32_t height, int first_row, PixelBuffer pixels);
 
     std::uint32_t m_width;
     std::uint32_t m_height;
+    int m_first_row;
     PixelBuffer m_pixels;
-    std::string m_file_name;
-    bool m_written = false;
 };
 
 }  // namespace picture

@@ -3,20 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace picture {
 
-std::size_t count_text_lines(std::string_view text) {
-    std::size_t const feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    bool const open_last_line = !text.empty() && text.back() != '\n';
-    return feeds + (open_last_line ? 1 : 0);
-}
-
-std::optional<std::uint32_t> canvas_height(std::size_t text_lines) {
-    constexpr std::uint64_t base = 900;
-    constexpr std::uint64_t line_pitch = 40;
-    constexpr std::uint64_t max = std::numeric_limits<std::uint32_t>::max();
-    if (text_lines > (max - base) / line_pitch) return std::nullopt;
+common::Result<std::uint32_t> canvas_height(std::size_t text_lines) {
+    constexpr std::uint32_t base = 900;
+    constexpr std::uint32_t line_pitch = 40;
+    constexpr std::size_t max_lines = (max_picture_height - base) / line_pitch;
+    if (text_lines > max_lines)
+        return common::Error{"a picture of " + std::to_string(text_lines) + " lines of loop list text is too tall: " +
+                             "a PNG holds at most " + std::to_string(max_picture_height) + " rows, " +
+                             std::to_string(max_lines) + " lines"};
     return static_cast<std::uint32_t>(base + line_pitch * text_lines);
 }
 
@@ -45,12 +43,10 @@ std::int64_t map_to_span(double v, double start, double end, int first, int last
 PixelPoint chart_to_pixel(ChartPoint chart_pt) {
     constexpr double range_start = 0.0;
     constexpr double range_end = 800.0;
-    constexpr std::int64_t plot_first = 10;  // the plotting rectangle, both ends included
-    constexpr std::int64_t plot_last = 790;
     std::int64_t const column = map_to_span(chart_pt.x, range_start, range_end, 10, 789);
     std::int64_t const row = map_to_span(chart_pt.y, range_start, range_end, 789, 10);
-    return {static_cast<int>(std::clamp(column, plot_first, plot_last)),
-            static_cast<int>(std::clamp(row, plot_first, plot_last))};
+    return {static_cast<int>(std::clamp<std::int64_t>(column, plot_first, plot_last)),
+            static_cast<int>(std::clamp<std::int64_t>(row, plot_first, plot_last))};
 }
 
 }  // namespace picture

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <unordered_set>
 
 #include "common/output.h"
@@ -12,9 +13,6 @@
 namespace picture {
 
 namespace {
-
-constexpr int link_width = 4;
-constexpr int segment_width = 5;
 
 // Each channel as a multiplication and a separate addition, rounded with halves away from zero.
 std::uint8_t palette_channel(double t, double slope, double start) {
@@ -26,19 +24,20 @@ void draw_line(Canvas& canvas, ChartPoint from, ChartPoint to, int width, Rgb co
     fill_band(canvas, chart_to_pixel(from), chart_to_pixel(to), width, colour);
 }
 
-void draw_loop_segments(Canvas& canvas, PositionMap const& positions, graph_data::Loop const& loop,
+// Segment j runs from the loop's id j to id j + 1; the last one closes the ring back to the first id.
+void draw_loop_segments(Canvas& canvas, PositionMap const& positions, std::span<graph_data::Id const> open_ids,
                         std::uint64_t loop_count) {
-    for (std::size_t j = 0; j + 1 < loop.size(); ++j) {
-        ChartPoint const* from = find_point(positions, loop[j]);
-        ChartPoint const* to = find_point(positions, loop[j + 1]);
+    for (std::size_t j = 0; j < open_ids.size(); ++j) {
+        ChartPoint const* from = find_point(positions, open_ids[j]);
+        ChartPoint const* to = find_point(positions, j + 1 < open_ids.size() ? open_ids[j + 1] : open_ids[0]);
         if (from && to) draw_line(canvas, *from, *to, segment_width, loop_colour(j, loop_count));
     }
 }
 
 // Marks go by record, not by occurrence: the loop's closing id does not mark its node twice.
 common::Status draw_loop_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
-                               PositionMap const& positions, graph_data::Loop const& loop, Rgb colour) {
-    std::unordered_set<graph_data::Id> const members(loop.begin(), loop.end());
+                               PositionMap const& positions, std::span<graph_data::Id const> open_ids, Rgb colour) {
+    std::unordered_set<graph_data::Id> const members(open_ids.begin(), open_ids.end());
     for (graph_data::Node const& node : nodes) {
         if (!members.contains(node.id)) continue;
         ChartPoint const* chart_pt = find_point(positions, node.id);
@@ -60,9 +59,6 @@ Rgb loop_colour(std::uint64_t k, std::uint64_t n) {
 
 common::Status draw_node_mark(Canvas& canvas, Fonts& fonts, graph_data::Node const& node, ChartPoint chart_pt,
                               Rgb colour) {
-    constexpr int disc_radius = 30;
-    constexpr double label_size = 40.0;
-    constexpr int label_offset = -10;  // the label's box starts up and left of the anchor
     PixelPoint const anchor = chart_to_pixel(chart_pt);
     fill_disc(canvas, anchor, disc_radius, colour);
     PixelPoint const label_at{anchor.column + label_offset, anchor.row + label_offset};
@@ -94,12 +90,14 @@ common::Status draw_node_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTab
 }
 
 common::Status draw_loops(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
-                          PositionMap const& positions, graph_data::LoopList const& loops) {
+                          PositionMap const& positions, graph_data::Path const& path,
+                          graph_data::LoopList const& loops) {
     std::uint64_t const loop_count = loops.size();
     for (std::size_t i = 0; i < loops.size(); ++i) {
-        draw_loop_segments(canvas, positions, loops[i], loop_count);
+        std::span<graph_data::Id const> const open_ids = graph_data::open_ids(path, loops[i]);
+        draw_loop_segments(canvas, positions, open_ids, loop_count);
         Rgb const colour = loop_colour(i, loop_count);
-        if (common::Status status = draw_loop_marks(canvas, fonts, nodes, positions, loops[i], colour); !status.ok())
+        if (common::Status status = draw_loop_marks(canvas, fonts, nodes, positions, open_ids, colour); !status.ok())
             return status;
     }
     return common::success();

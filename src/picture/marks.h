@@ -13,6 +13,11 @@
 namespace picture {
 
 inline constexpr Rgb mark_colour{72, 72, 68};
+inline constexpr int link_width = 4;
+inline constexpr int segment_width = 5;
+inline constexpr int disc_radius = 30;
+inline constexpr double label_size = 40.0;  // bold
+inline constexpr int label_offset = -10;    // the label's box starts up and left of the node's pixel
 
 // Colour k of the loop palette for n loops: from (89, 79, 66) at k = 0 to (217, 119, 87) at
 // k = n - 1, growing on past it with each channel held at 255.
@@ -33,6 +38,7 @@ common::Status draw_node_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTab
 // Loop by loop: its segments, segment j in loop_colour(j, n), then the marks of the records whose
 // id is in the loop, in loop_colour(i, n) for loop i. Stops at the first failure.
 common::Status draw_loops(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
-                          PositionMap const& positions, graph_data::LoopList const& loops);
+                          PositionMap const& positions, graph_data::Path const& path,
+                          graph_data::LoopList const& loops);
 
 }  // namespace picture

@@ -6,32 +6,58 @@
 #include "picture/canvas.h"
 #include "picture/frame.h"
 #include "picture/layout.h"
-#include "picture/marks.h"
+#include "picture/png_out.h"
+#include "picture/rows.h"
 #include "picture/text.h"
 
 namespace picture {
 
-common::Status draw_image(graph_data::NodeTable nodes, graph_data::LoopList loops, std::string loop_list_text,
-                          common::Output& out, std::string const& file_name) {
+namespace {
+
+// Every row is asked for, even once the file has failed, so that a line of text that cannot be drawn is
+// found wherever it lies: a failed drawing is reported before a failed write.
+common::Status save_rows(std::string const& file_name, PictureRows& rows) {
+    auto png = PngFile::create(file_name, canvas_width, rows.height());
+    common::Status written = png.ok() ? common::success() : common::Status{png.error()};
+    for (std::uint32_t row = 0; row < rows.height(); ++row) {
+        std::uint8_t const* data = rows.next();
+        if (written.ok()) written = png.value()->write_row(data);
+    }
+    if (written.ok()) written = png.value()->finish();
+    return written;
+}
+
+}  // namespace
+
+common::Status draw_image(graph_data::NodeTable nodes, graph_data::Path const& path,
+                          graph_data::LoopList const& loops, TextLines const& text, common::Output& out,
+                          std::string const& file_name) {
     PositionMap const positions = place_nodes(nodes);
-    std::size_t const lines = count_text_lines(loop_list_text);
-    std::optional<std::uint32_t> const height = canvas_height(lines);
-    if (!height) return common::Error{"a picture of " + std::to_string(lines) + " text lines is too tall"};
-    auto created = Canvas::create(canvas_width, *height, file_name);
-    if (!created.ok()) return created.error();
-    // Destroyed first, on every return: an unsaved canvas then still reaches its file.
-    std::unique_ptr<Canvas> const canvas = std::move(created).value();
-    canvas->fill(background_colour);
+    common::Result<std::uint32_t> const height = canvas_height(text.count);
+    if (!height.ok()) return height.error();
+    auto chart = Canvas::create(canvas_width, chart_rows);
+    if (!chart.ok()) return chart.error();
+    auto band = Canvas::create(canvas_width, line_band_rows, chart_rows);
+    if (!band.ok()) return band.error();
+    chart.value()->fill(background_colour);
 
     Fonts fonts;
-    if (auto status = draw_links(*canvas, nodes, positions); !status.ok()) return status;
-    if (auto status = draw_node_marks(*canvas, fonts, nodes, positions); !status.ok()) return status;
-    if (auto status = draw_loops(*canvas, fonts, nodes, positions, loops); !status.ok()) return status;
-    if (auto status = draw_loop_list_text(*canvas, fonts, loop_list_text); !status.ok()) return status;
-    if (!file_name.empty()) {
-        if (auto status = canvas->save(); !status.ok()) return status;
-        out << "Graph saved to graph.png\n";
+    common::Status const drawn = draw_chart(*chart.value(), fonts, nodes, positions, path, loops);
+    // A chart that failed part way leaves the text region background, and is still saved as drawn.
+    TextLines const no_text;
+    auto const save = [&] {
+        PictureRows rows(*chart.value(), *band.value(), drawn.ok() ? text : no_text, fonts, height.value());
+        common::Status written = save_rows(file_name, rows);
+        return std::pair{std::move(written), rows.text_drawn()};
+    };
+    auto const [written, text_drawn] = save();
+    if (!drawn.ok()) return drawn;
+    if (!text_drawn.ok()) return text_drawn;
+    if (!written.ok()) {
+        (void)save();  // a failed write is tried once more, and its outcome ignored
+        return written;
     }
+    out << "Graph saved to graph.png\n";
     return common::success();
 }
 

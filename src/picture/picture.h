@@ -1,6 +1,8 @@
 #pragma once
 // The picture of a run: the graph, its loops and the loop list, saved as graph.png.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "common/output.h"
@@ -9,11 +11,20 @@
 
 namespace picture {
 
-// Takes the node table, the loop list and the loop list text over and draws them into file_name,
-// printing "Graph saved to graph.png" once the file is complete. On failure the picture drawn so far
-// still reaches the file (unless no canvas could be made) and the first failure is returned.
-// An empty file_name keeps the canvas in memory only.
-common::Status draw_image(graph_data::NodeTable nodes, graph_data::LoopList loops, std::string loop_list_text,
-                          common::Output& out, std::string const& file_name = "graph.png");
+// The lines of the loop list text, each made only when the picture reaches it, so that the text is
+// never held whole: make(k, line) puts line k (of count), without its line feed, in line.
+struct TextLines {
+    std::size_t count = 0;
+    std::function<void(std::size_t k, std::string& line)> make;
+};
+
+// Takes the node table over and draws it, the loops (stretches of path) and the text lines into
+// file_name, printing "Graph saved to graph.png" once the file is complete. The picture goes to the
+// file a row at a time, so its height costs no memory. On failure the picture as drawn so far still
+// reaches the file, background below it, unless the failure came before anything was drawn; the first
+// failure is returned.
+common::Status draw_image(graph_data::NodeTable nodes, graph_data::Path const& path,
+                          graph_data::LoopList const& loops, TextLines const& text, common::Output& out,
+                          std::string const& file_name = "graph.png");
 
 }  // namespace picture

@@ -29,55 +29,108 @@ std::string spng_failure(char const* call, int err) {
     return std::string{call} + " failed: " + spng_strerror(err);
 }
 
-common::Status encode(Canvas const& canvas, std::FILE* file) {
-    SpngCtx ctx{spng_ctx_new(SPNG_CTX_ENCODER)};
-    if (!ctx) return common::Error{"spng_ctx_new failed"};
+}  // namespace
 
+struct PngFile::State {
+    std::string file_name;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t rows_written = 0;
+    std::unique_ptr<char[]> buffer;  // declared before the file, so that it outlives the stream that uses it
+    FilePtr file;
+    SpngCtx ctx;
+    common::Status status = common::success();  // the first failure, kept
+
+    common::Status fail(std::string message) {
+        status = common::Error{std::move(message)};
+        return status;
+    }
+    // A refused write (disk full, file size limit) surfaces from libspng as an I/O error; errno says which.
+    common::Status fail_encoding(char const* call, int err, int error_number) {
+        if (err == SPNG_IO_ERROR && std::ferror(file.get()) && error_number != 0)
+            return fail(io_failure("write", file_name, error_number));
+        return fail("cannot write " + file_name + ": " + spng_failure(call, err));
+    }
+};
+
+common::Result<std::unique_ptr<PngFile>> PngFile::create(std::string const& file_name, std::uint32_t width,
+                                                         std::uint32_t height) {
+    auto state = std::make_unique<State>();
+    state->file_name = file_name;
+    state->width = width;
+    state->height = height;
+    state->buffer.reset(new char[write_buffer_bytes]);
+    state->file.reset(std::fopen(file_name.c_str(), "wb"));
+    if (!state->file) return common::Error{io_failure("create", file_name, errno)};
+    if (std::setvbuf(state->file.get(), state->buffer.get(), _IOFBF, write_buffer_bytes) != 0)
+        return common::Error{io_failure("buffer", file_name, errno)};
+
+    state->ctx.reset(spng_ctx_new(SPNG_CTX_ENCODER));
+    spng_ctx* const ctx = state->ctx.get();
+    if (!ctx) return common::Error{"cannot write " + file_name + ": spng_ctx_new failed"};
+    auto const failed = [&file_name](char const* call, int err) {
+        return common::Error{"cannot write " + file_name + ": " + spng_failure(call, err)};
+    };
     // Flat pictures compress well at level 1 without filtering, and encode several times faster.
-    if (int err = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1))
-        return common::Error{spng_failure("spng_set_option(SPNG_IMG_COMPRESSION_LEVEL)", err)};
-    if (int err = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING))
-        return common::Error{spng_failure("spng_set_option(SPNG_FILTER_CHOICE)", err)};
+    if (int err = spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1))
+        return failed("spng_set_option(SPNG_IMG_COMPRESSION_LEVEL)", err);
+    if (int err = spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING))
+        return failed("spng_set_option(SPNG_FILTER_CHOICE)", err);
 
     // Only IHDR is set, so IHDR, IDAT and IEND are all that is written.
     spng_ihdr ihdr{};
-    ihdr.width = canvas.width();
-    ihdr.height = canvas.height();
+    ihdr.width = width;
+    ihdr.height = height;
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     ihdr.interlace_method = SPNG_INTERLACE_NONE;  // compression and filter method stay 0, the only ones defined
-    if (int err = spng_set_ihdr(ctx.get(), &ihdr)) return common::Error{spng_failure("spng_set_ihdr", err)};
-    if (int err = spng_set_png_file(ctx.get(), file)) return common::Error{spng_failure("spng_set_png_file", err)};
-
-    std::size_t const image_bytes = canvas.row_bytes() * canvas.height();
+    if (int err = spng_set_ihdr(ctx, &ihdr)) return failed("spng_set_ihdr", err);
+    if (int err = spng_set_png_file(ctx, state->file.get())) return failed("spng_set_png_file", err);
+    // Writes the signature and IHDR; IEND follows the last row by itself.
     errno = 0;
-    if (int err = spng_encode_image(ctx.get(), canvas.data(), image_bytes, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) {
-        int const error_number = errno;
-        // A refused write (disk full, file size limit) surfaces as an I/O error; the errno says which.
-        if (err == SPNG_IO_ERROR && std::ferror(file) && error_number != 0)
-            return common::Error{std::string{"spng_encode_image failed: "} + std::strerror(error_number)};
-        return common::Error{spng_failure("spng_encode_image", err)};
+    if (int err = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE)) {
+        common::Status const status = state->fail_encoding("spng_encode_image", err, errno);
+        return status.error();
     }
+    return std::unique_ptr<PngFile>(new PngFile(std::move(state)));
+}
+
+PngFile::PngFile(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+PngFile::~PngFile() = default;
+
+common::Status PngFile::write_row(std::uint8_t const* row) {
+    State& s = *m_state;
+    if (!s.status.ok()) return s.status;
+    if (s.rows_written == s.height) return s.fail("cannot write " + s.file_name + ": more rows than its height");
+    errno = 0;
+    int const err = spng_encode_row(s.ctx.get(), row, std::size_t{s.width} * 3);
+    ++s.rows_written;
+    bool const last = s.rows_written == s.height;
+    // The last row ends the image, which libspng reports as the end of the image, not as a success.
+    if (err != 0 && !(last && err == SPNG_EOI)) return s.fail_encoding("spng_encode_row", err, errno);
     return common::success();
 }
 
-}  // namespace
+common::Status PngFile::finish() {
+    State& s = *m_state;
+    if (!s.status.ok()) return s.status;
+    if (!s.file) return s.fail("cannot write " + s.file_name + ": the file is already closed");
+    if (s.rows_written != s.height)
+        return s.fail("cannot write " + s.file_name + ": only " + std::to_string(s.rows_written) + " of " +
+                      std::to_string(s.height) + " rows were given");
+    // Buffered data reaches the file only here, so a full disk often shows up at the flush or the close.
+    if (std::fflush(s.file.get()) != 0) return s.fail(io_failure("write", s.file_name, errno));
+    if (std::fclose(s.file.release()) != 0) return s.fail(io_failure("close", s.file_name, errno));
+    return common::success();
+}
 
 common::Status write_png(Canvas const& canvas, std::string const& file_name) {
-    // Declared before the file so that it outlives the stream that uses it.
-    std::unique_ptr<char[]> buffer{new char[write_buffer_bytes]};
-    FilePtr file{std::fopen(file_name.c_str(), "wb")};
-    if (!file) return common::Error{io_failure("create", file_name, errno)};
-    if (std::setvbuf(file.get(), buffer.get(), _IOFBF, write_buffer_bytes) != 0)
-        return common::Error{io_failure("buffer", file_name, errno)};
-
-    common::Status encoded = encode(canvas, file.get());
-    if (!encoded.ok()) return common::Error{"cannot write " + file_name + ": " + encoded.error().message};
-
-    // Buffered data reaches the file only here, so a full disk often shows up at the flush or the close.
-    if (std::fflush(file.get()) != 0) return common::Error{io_failure("write", file_name, errno)};
-    if (std::fclose(file.release()) != 0) return common::Error{io_failure("close", file_name, errno)};
-    return common::success();
+    auto created = PngFile::create(file_name, canvas.width(), canvas.height());
+    if (!created.ok()) return created.error();
+    PngFile& png = *created.value();
+    for (std::int64_t row = canvas.first_row(); row < canvas.end_row(); ++row)
+        if (common::Status status = png.write_row(canvas.row_data(static_cast<int>(row))); !status.ok()) return status;
+    return png.finish();
 }
 
 }  // namespace picture

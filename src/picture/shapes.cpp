@@ -53,15 +53,15 @@ bool row_extent(Quad const& quad, double row, double& low, double& high) {
     return low <= high;
 }
 
-// The last column or row of a canvas dimension that a pixel coordinate (an int) can name.
-int last_index(std::uint32_t size) {
-    return static_cast<int>(std::min<std::uint32_t>(size - 1, std::numeric_limits<int>::max()));
+// The last column of the canvas that a pixel coordinate (an int) can name.
+int rightmost_column(Canvas const& canvas) {
+    return static_cast<int>(std::min<std::uint32_t>(canvas.width() - 1, std::numeric_limits<int>::max()));
 }
 
 // The span [low, high] of one row, cut to the canvas; false when nothing of it is on the canvas.
 bool clip_span(Canvas const& canvas, double low, double high, int& first, int& last) {
     double const first_column = std::max(std::ceil(low), 0.0);
-    double const last_column = std::min(std::floor(high), static_cast<double>(last_index(canvas.width())));
+    double const last_column = std::min(std::floor(high), static_cast<double>(rightmost_column(canvas)));
     if (first_column > last_column) return false;
     first = static_cast<int>(first_column);
     last = static_cast<int>(last_column);
@@ -74,8 +74,8 @@ void fill_band(Canvas& canvas, PixelPoint from, PixelPoint to, int width, Rgb co
     if (from == to) return;
     Quad const quad = band_corners(from, to, width);
     auto const [top, bottom] = std::minmax({quad[0].row, quad[1].row, quad[2].row, quad[3].row});
-    double const first_row = std::max(top, 0.0);
-    double const last_row = std::min(bottom, static_cast<double>(last_index(canvas.height())));
+    double const first_row = std::max(top, static_cast<double>(canvas.first_row()));
+    double const last_row = std::min(bottom, static_cast<double>(canvas.end_row() - 1));
     if (first_row > last_row) return;
     for (auto row = static_cast<std::int64_t>(first_row); row <= static_cast<std::int64_t>(last_row); ++row) {
         double low = 0.0;
@@ -91,9 +91,9 @@ void fill_disc(Canvas& canvas, PixelPoint centre, int radius, Rgb colour) {
     if (radius < 0) return;
     // 64 bits throughout: the centre plus or minus the radius, and the radius squared, fit.
     std::int64_t const r = radius;
-    std::int64_t const first_row = std::max<std::int64_t>(std::int64_t{centre.row} - r, 0);
-    std::int64_t const last_row = std::min<std::int64_t>(std::int64_t{centre.row} + r, last_index(canvas.height()));
-    std::int64_t const right = last_index(canvas.width());
+    std::int64_t const first_row = std::max<std::int64_t>(std::int64_t{centre.row} - r, canvas.first_row());
+    std::int64_t const last_row = std::min<std::int64_t>(std::int64_t{centre.row} + r, canvas.end_row() - 1);
+    std::int64_t const right = rightmost_column(canvas);
     for (std::int64_t row = first_row; row <= last_row; ++row) {
         std::int64_t const dy = row - centre.row;
         std::int64_t const room = r * r - dy * dy;

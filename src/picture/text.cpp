@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/c_free.h"
 
@@ -219,8 +220,8 @@ void blend_glyph(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, 
     std::int64_t const top = cell_top + glyph.top;
     std::int64_t const first_column = std::max<std::int64_t>(left, 0);
     std::int64_t const last_column = std::min<std::int64_t>(left + glyph.width, canvas.width()) - 1;
-    std::int64_t const first_row = std::max<std::int64_t>(top, 0);
-    std::int64_t const last_row = std::min<std::int64_t>(top + glyph.height, canvas.height()) - 1;
+    std::int64_t const first_row = std::max<std::int64_t>(top, canvas.first_row());
+    std::int64_t const last_row = std::min<std::int64_t>(top + glyph.height, canvas.end_row()) - 1;
     if (first_column > last_column || first_row > last_row) return;
     for (std::int64_t row = first_row; row <= last_row; ++row) {
         std::uint8_t const* source = glyph.grey.data() + (row - top) * glyph.width + (first_column - left);
@@ -231,14 +232,8 @@ void blend_glyph(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, 
 }
 
 bool cell_touches_canvas(Canvas const& canvas, std::int64_t cell_left, std::int64_t cell_top, int cell_size) {
-    return cell_left + cell_size > 0 && cell_left < std::int64_t{canvas.width()} && cell_top + cell_size > 0 &&
-           cell_top < std::int64_t{canvas.height()};
-}
-
-// The em of a text size, in pixels: 24.19 for size 30.
-double em_of(double size) {
-    constexpr double size_per_em = 1.24;
-    return size / size_per_em;
+    return cell_left + cell_size > 0 && cell_left < std::int64_t{canvas.width()} &&
+           cell_top + cell_size > canvas.first_row() && cell_top < canvas.end_row();
 }
 
 common::Status check_size(double size) {
@@ -258,8 +253,8 @@ common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text,
     Face& face = *found.value();
     double const em = em_of(size);
     double const em_per_unit = em / face.face->units_per_EM;
-    int const cell_size = static_cast<int>(size);
-    std::int64_t const cell_top = std::int64_t{top_left.row} - static_cast<std::int64_t>(std::floor(0.24 * em));
+    int const cell_size = cell_rows(size);
+    std::int64_t const cell_top = std::int64_t{top_left.row} - cell_rise(size);
     auto const draw_glyph = [&](FT_UInt index, std::int64_t pen) -> common::Status {
         auto const cell_left = static_cast<std::int64_t>(std::trunc(top_left.column + pen * em_per_unit));
         if (!cell_touches_canvas(canvas, cell_left, cell_top, cell_size)) return common::success();
@@ -285,38 +280,11 @@ common::Result<TextBox> measure_text(Fonts& fonts, std::string_view text, FontSt
     return TextBox{static_cast<int>(std::trunc(advance.value() * (em / face->units_per_EM))), static_cast<int>(em)};
 }
 
-std::vector<std::string_view> loop_list_lines(std::string_view loop_list_text) {
-    std::vector<std::string_view> lines;
-    std::string_view rest = loop_list_text;
-    while (!rest.empty()) {
-        std::size_t const feed = rest.find('\n');
-        if (feed == std::string_view::npos) {
-            lines.push_back(rest);
-            break;
-        }
-        std::string_view line = rest.substr(0, feed);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        rest.remove_prefix(feed + 1);
-    }
-    return lines;
-}
-
-common::Status draw_loop_list_text(Canvas& canvas, Fonts& fonts, std::string_view loop_list_text) {
-    constexpr int column = 20;
-    constexpr std::int64_t first_row = 830;  // row 30 of the text region
-    constexpr std::int64_t line_pitch = 40;
-    constexpr double size = 30.0;
-    std::int64_t row = first_row;
-    for (std::string_view line : loop_list_lines(loop_list_text)) {
-        // Rows past INT_MAX lie far below any canvas that fits in memory; they only need to stay off it.
-        int const canvas_row = static_cast<int>(std::min<std::int64_t>(row, std::numeric_limits<int>::max()));
-        common::Status status =
-            draw_text_at(canvas, fonts, line, FontStyle::normal, size, text_colour, {column, canvas_row});
-        if (!status.ok()) return status;
-        row += line_pitch;
-    }
-    return common::success();
+common::Status draw_loop_list_line(Canvas& canvas, Fonts& fonts, std::size_t k, std::string_view line) {
+    constexpr std::size_t last_line = (std::numeric_limits<int>::max() - loop_list_first_row) / loop_list_pitch;
+    if (k > last_line) return common::Error{"loop list line " + std::to_string(k) + " lies below any picture"};
+    int const row = loop_list_first_row + loop_list_pitch * static_cast<int>(k);
+    return draw_text_at(canvas, fonts, line, FontStyle::normal, loop_list_size, text_colour, {loop_list_column, row});
 }
 
 }  // namespace picture

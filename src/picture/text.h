@@ -1,9 +1,9 @@
 #pragma once
 // Text on the canvas: faces found through the system font lookup, rendered by FreeType.
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "common/result.h"
 #include "picture/canvas.h"
@@ -48,12 +48,20 @@ struct TextBox {
 };
 common::Result<TextBox> measure_text(Fonts& fonts, std::string_view text, FontStyle style, double size);
 
-// The loop list text cut after every line feed, without the line feed nor a carriage return just before
-// it; a last piece after the final line feed is a line only when it is not empty.
-std::vector<std::string_view> loop_list_lines(std::string_view loop_list_text);
+// The em of a text size, in pixels: 24.19 for size 30.
+constexpr double em_of(double size) { return size / 1.24; }
 
-// Draws line k of the loop list text, normal style, size 30, at canvas (20, 830 + 40 k); stops at the
-// first failure.
-common::Status draw_loop_list_text(Canvas& canvas, Fonts& fonts, std::string_view loop_list_text);
+// A text's glyph cells are size x size pixels and start floor(0.24 em) rows above the top of its box.
+constexpr int cell_rows(double size) { return static_cast<int>(size); }
+constexpr int cell_rise(double size) { return static_cast<int>(0.24 * em_of(size)); }  // positive: truncation floors
+
+// Where the lines of the loop list text go: line k has its box's top-left corner at (20, 830 + 40 k).
+inline constexpr int loop_list_column = 20;
+inline constexpr int loop_list_first_row = 830;
+inline constexpr int loop_list_pitch = 40;
+inline constexpr double loop_list_size = 30.0;
+
+// Draws line k of the loop list text in the normal style at size 30 in its place.
+common::Status draw_loop_list_line(Canvas& canvas, Fonts& fonts, std::size_t k, std::string_view line);
 
 }  // namespace picture

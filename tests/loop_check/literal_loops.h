@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "graph_data/graph_data.h"
 
@@ -37,8 +38,9 @@ inline bool is_good_loop(graph_data::NodeTable const& nodes, std::vector<Id> con
     return true;
 }
 
+// The good loops are collected whole, closing id included.
 inline void test_loops(graph_data::NodeTable const& nodes, graph_data::Path const& path,
-                       graph_data::LoopList& loops, std::string& out) {
+                       std::vector<std::vector<Id>>& loops, std::string& out) {
     std::size_t const n = path.size();
     if (n < 3) return;
     for (std::size_t s = 0; s + 2 < n; ++s) {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "loop_check/literal_loops.h"
+#include "support/loops.h"
 
 namespace {
 
@@ -12,17 +13,20 @@ using graph_data::Id;
 using graph_data::LoopList;
 using graph_data::NodeTable;
 using graph_data::Path;
+using support::IdLoops;
 
 struct Report {
     std::string text;
-    LoopList loops;
+    LoopList spans;
+    IdLoops loops;  // the spans written out
 };
 
 Report fast_report(NodeTable const& nodes, Path const& path) {
     Report report;
     common::Output out(report.text, 64);  // a small buffer, so the report spills many times
-    loop_check::test_loops(nodes, path, report.loops, out);
+    loop_check::test_loops(nodes, path, report.spans, out);
     EXPECT_TRUE(out.flush());
+    report.loops = support::loop_ids(path, report.spans);
     return report;
 }
 
@@ -36,7 +40,8 @@ TEST(TestLoops, WorkedExample) {
               "Testing Path: 2 3 4 2 \nIs A Good Loop \n\n"
               "Testing Path: 2 3 4 2 2 \nPoint was used more then 1 time\n\n"
               "Testing Path: 3 4 2 3 \nIs A Good Loop \n\n");
-    EXPECT_EQ(report.loops, (LoopList{{1, 2, 3, 1}, {2, 3, 4, 2}, {3, 4, 2, 3}}));
+    EXPECT_EQ(report.spans, (LoopList{{0, 2}, {1, 3}, {2, 4}}));
+    EXPECT_EQ(report.loops, (IdLoops{{1, 2, 3, 1}, {2, 3, 4, 2}, {3, 4, 2, 3}}));
 }
 
 constexpr char no_node[] = "There is no node with id that is found in path\n\n";
@@ -46,7 +51,7 @@ constexpr char good[] = "Is A Good Loop \n\n";
 
 TEST(TestLoops, Cases) {
     NodeTable const ring{{1, {2}}, {2, {3}}, {3, {1}}};
-    struct Case { char const* name; NodeTable nodes; Path path; std::string want; LoopList loops; };
+    struct Case { char const* name; NodeTable nodes; Path path; std::string want; IdLoops loops; };
     Case const cases[] = {
         {"fewer than three ids", ring, {1, 2}, "", {}},
         {"unknown start", {{1, {2}}, {2, {3}}, {3, {1, 4}}, {4, {2}}}, {5, 1, 2},
@@ -76,7 +81,7 @@ TEST(TestLoops, Cases) {
 TEST(TestLoops, RepeatedStretchIsReportedEachTime) {
     NodeTable const ring{{1, {2}}, {2, {3}}, {3, {1}}};
     Report const report = fast_report(ring, {1, 2, 3, 1, 2, 3});
-    EXPECT_EQ(report.loops, (LoopList{{1, 2, 3, 1}, {2, 3, 1, 2}, {3, 1, 2, 3}, {1, 2, 3, 1}}));
+    EXPECT_EQ(report.loops, (IdLoops{{1, 2, 3, 1}, {2, 3, 1, 2}, {3, 1, 2, 3}, {1, 2, 3, 1}}));
 }
 
 // Small id ranges so that repeats, self links, missing records and shared links are common.
@@ -111,7 +116,7 @@ TEST(TestLoops, AgreesWithThePlainChecksOnRandomGraphs) {
     for (int round = 0; round < 5000; ++round) {
         RandomCase const c = random_case(rng);
         std::string want;
-        LoopList want_loops;
+        IdLoops want_loops;
         literal::test_loops(c.nodes, c.path, want_loops, want);
         Report const report = fast_report(c.nodes, c.path);
         ASSERT_EQ(report.text, want) << "round " << round;
@@ -120,13 +125,40 @@ TEST(TestLoops, AgreesWithThePlainChecksOnRandomGraphs) {
 }
 
 TEST(FormatLoopList, Lines) {
-    EXPECT_EQ(loop_check::format_loop_list({}), "List of loops:\n");
-    EXPECT_EQ(loop_check::format_loop_list({{1, 2, 3, 1}, {1, 2, 3, 4, 1}}),
+    struct Case { IdLoops loops; std::string want; };
+    Case const cases[] = {
+        {{}, "List of loops:\n"},
+        {{{1, 2, 3, 1}, {1, 2, 3, 4, 1}},
+         "List of loops:\n"
+         " \xE2\x80\xA2 Loop (1, 2, 3, 1) is a cycle\n"
+         " \xE2\x80\xA2 Loop (1, 2, 3, 4, 1) is a cycle\n"},
+        {{{UINT64_MAX, 0, UINT64_MAX}},
+         "List of loops:\n \xE2\x80\xA2 Loop (18446744073709551615, 0, 18446744073709551615) is a cycle\n"},
+    };
+    for (Case const& c : cases) {
+        support::PathLoops const made = support::path_loops(c.loops);
+        EXPECT_EQ(loop_check::format_loop_list(made.path, made.loops), c.want);
+        // The picture asks for the same lines one at a time, without their line feeds.
+        std::string by_line;
+        std::string line = "left over";
+        ASSERT_EQ(loop_check::loop_list_line_count(made.loops), c.loops.size() + 1);
+        for (std::size_t k = 0; k < loop_check::loop_list_line_count(made.loops); ++k) {
+            loop_check::loop_list_line(made.path, made.loops, k, line);
+            EXPECT_EQ(line.find('\n'), std::string::npos);
+            by_line += line + '\n';
+        }
+        EXPECT_EQ(by_line, c.want);
+    }
+}
+
+// A loop is a stretch of the path, not a copy: the lines read the ids from where the loop was found.
+TEST(FormatLoopList, LoopsAreStretchesOfThePath) {
+    Path const path{7, 1, 2, 3, 9};
+    EXPECT_EQ(loop_check::format_loop_list(path, {{1, 3}, {0, 4}, {4, 4}}),
               "List of loops:\n"
               " \xE2\x80\xA2 Loop (1, 2, 3, 1) is a cycle\n"
-              " \xE2\x80\xA2 Loop (1, 2, 3, 4, 1) is a cycle\n");
-    EXPECT_EQ(loop_check::format_loop_list({{UINT64_MAX, 0, UINT64_MAX}}),
-              "List of loops:\n \xE2\x80\xA2 Loop (18446744073709551615, 0, 18446744073709551615) is a cycle\n");
+              " \xE2\x80\xA2 Loop (7, 1, 2, 3, 9, 7) is a cycle\n"
+              " \xE2\x80\xA2 Loop (9, 9) is a cycle\n");
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(NoFontsInstalled, LookupFailsInBothStyles) {
 }
 
 TEST_F(NoFontsInstalled, EveryDrawFailsAndLeavesTheCanvas) {
-    auto made = picture::Canvas::create(16, 16, "");
+    auto made = picture::Canvas::create(16, 16);
     ASSERT_TRUE(made.ok());
     picture::Canvas& canvas = *made.value();
     picture::Fonts fonts;
@@ -78,7 +78,7 @@ TEST_F(NoFontsInstalled, EveryDrawFailsAndLeavesTheCanvas) {
         ASSERT_FALSE(drawn.ok());
         expect_names_cause(drawn.error().message);
     }
-    common::Status const list = picture::draw_loop_list_text(canvas, fonts, "List of loops:\n");
+    common::Status const list = picture::draw_loop_list_line(canvas, fonts, 0, "List of loops:");
     ASSERT_FALSE(list.ok());
     expect_names_cause(list.error().message);
     for (int row = 0; row < 16; ++row)

@@ -42,27 +42,23 @@ TEST(ChartToPixel, ToleratesAHairShortOfAWholePixel) {
     EXPECT_EQ(picture::chart_to_pixel({400, on_pixel - 0.01}).row, 109);
 }
 
-TEST(CountTextLines, Table) {
-    struct Case { std::string_view text; std::size_t want; };
-    Case const cases[] = {
-        {"", 0},      {"\n", 1},     {"\n\n", 2},   {"a", 1},        {"a\n", 1},
-        {"a\nb", 2},  {"a\nb\n", 2}, {"a\r\n", 1},  {"\r", 1},       {"\r\n\r\n", 2},
-        {"List of loops:\n", 1},     {"List of loops:\n \xE2\x80\xA2 Loop (1, 2, 3, 1) is a cycle\n", 2},
-    };
+// A PNG stores its height in 31 bits: a taller picture is refused before any file is touched.
+TEST(CanvasHeight, GrowsByFortyPerLineUpToThePngLimit) {
+    struct Case { std::size_t lines; std::uint32_t want; };
+    Case const cases[] = {{0, 900}, {1, 940}, {2, 980}, {3, 1020}, {53687068, 2147483620}};
     for (Case const& c : cases) {
-        SCOPED_TRACE(testing::Message() << '"' << c.text << '"');
-        EXPECT_EQ(picture::count_text_lines(c.text), c.want);
+        common::Result<std::uint32_t> const height = picture::canvas_height(c.lines);
+        ASSERT_TRUE(height.ok()) << c.lines;
+        EXPECT_EQ(height.value(), c.want);
+        EXPECT_LE(height.value(), picture::max_picture_height);
     }
-}
-
-TEST(CanvasHeight, GrowsByFortyPerLineUntilItNoLongerFits) {
-    EXPECT_EQ(picture::canvas_height(0), 900u);
-    EXPECT_EQ(picture::canvas_height(1), 940u);
-    EXPECT_EQ(picture::canvas_height(2), 980u);
-    EXPECT_EQ(picture::canvas_height(3), 1020u);
-    EXPECT_EQ(picture::canvas_height(107374159), 4294967260u);
-    EXPECT_EQ(picture::canvas_height(107374160), std::nullopt);
-    EXPECT_EQ(picture::canvas_height(std::numeric_limits<std::size_t>::max()), std::nullopt);
+    for (std::size_t const lines : {std::size_t{53687069}, std::numeric_limits<std::size_t>::max()}) {
+        common::Result<std::uint32_t> const height = picture::canvas_height(lines);
+        ASSERT_FALSE(height.ok()) << lines;
+        EXPECT_EQ(height.error().message, "a picture of " + std::to_string(lines) +
+                                              " lines of loop list text is too tall: a PNG holds at most "
+                                              "2147483647 rows, 53687068 lines");
+    }
 }
 
 }  // namespace

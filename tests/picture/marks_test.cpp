@@ -6,10 +6,11 @@
 #include <memory>
 
 #include "picture/frame.h"
+#include "support/loops.h"
 
 namespace {
 
-using graph_data::LoopList;
+using support::IdLoops;
 using graph_data::NodeTable;
 using picture::ChartPoint;
 using picture::PositionMap;
@@ -39,7 +40,7 @@ TEST(LoopColour, Table) {
 // anchor - (10, 10) and off the rows just above it.
 class Marks : public testing::Test {
 protected:
-    std::unique_ptr<picture::Canvas> canvas = picture::Canvas::create(800, 940, "").value();
+    std::unique_ptr<picture::Canvas> canvas = picture::Canvas::create(800, 940).value();
     picture::Fonts fonts;
 
     Marks() { canvas->fill(picture::background_colour); }
@@ -61,10 +62,11 @@ protected:
                 if (canvas->at(int(column), int(row)) != picture::background_colour) return false;
         return true;
     }
-    void draw_all(NodeTable const& nodes, PositionMap const& positions, LoopList const& loops) {
+    void draw_all(NodeTable const& nodes, PositionMap const& positions, IdLoops const& loops) {
+        support::PathLoops const made = support::path_loops(loops);
         ASSERT_TRUE(picture::draw_links(*canvas, nodes, positions).ok());
         ASSERT_TRUE(picture::draw_node_marks(*canvas, fonts, nodes, positions).ok());
-        ASSERT_TRUE(picture::draw_loops(*canvas, fonts, nodes, positions, loops).ok());
+        ASSERT_TRUE(picture::draw_loops(*canvas, fonts, nodes, positions, made.path, made.loops).ok());
     }
 };
 
@@ -101,7 +103,7 @@ TEST_F(Marks, LinksWithoutALineDrawNothing) {
 }
 
 TEST_F(Marks, SkippedLinkLeavesTheOthers) {
-    auto const alone = picture::Canvas::create(800, 940, "").value();
+    auto const alone = picture::Canvas::create(800, 940).value();
     alone->fill(picture::background_colour);
     PositionMap const positions{{1, left_pt}, {2, right_pt}};
     ASSERT_TRUE(picture::draw_links(*canvas, {{1, {9, 1, 2, 7}}}, positions).ok());
@@ -177,11 +179,11 @@ TEST_F(Marks, LaterLoopsCoverEarlierOnes) {
 TEST_F(Marks, LoopSegmentsWithoutPointsAreSkipped) {
     PositionMap const positions{{1, left_pt}, {2, right_pt}};
     NodeTable const nodes{{1, {}}, {2, {}}};
-    draw_all(nodes, positions, {{1, 9, 2, 1}, {}, {2}});
+    draw_all(nodes, positions, {{1, 9, 2, 1}, {7, 7}, {2, 2}});
     // Only the segment 2 - 1 is drawn: the third of its loop, in a palette of three loops.
     EXPECT_EQ(at(middle_pt), picture::loop_colour(2, 3));
     expect_disc(left_pt, picture::loop_colour(0, 3));
-    expect_disc(right_pt, picture::loop_colour(2, 3));  // the single-id loop marks its node
+    expect_disc(right_pt, picture::loop_colour(2, 3));  // the loop 2, 2 has no line but marks its node
 }
 
 TEST_F(Marks, EmptyTableDrawsNothingEvenForLoops) {

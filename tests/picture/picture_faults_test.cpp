@@ -20,6 +20,7 @@
 #include "picture/frame.h"
 #include "picture/layout.h"
 #include "picture/marks.h"
+#include "support/fonts.h"
 #include "support/png_read.h"
 #include "support/run_app.h"
 #include "support/temp_dir.h"
@@ -122,17 +123,6 @@ TEST_F(PictureFault, ExistingPictureIsReplacedByAShorterOne) {
     EXPECT_EQ(png.height, worked_example_height);
 }
 
-// A fontconfig configuration in the test's folder. Its cache stays there too, so that nothing is left
-// in the system's cache and no stale cache hides a font file that has changed.
-std::string font_config(TempDir const& dir, char const* font_folder) {
-    std::string config = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-                         "<fontconfig>\n";
-    if (font_folder) config += "<dir>" + (dir / font_folder).string() + "</dir>\n";
-    config += "<cachedir>" + (dir / "fontconfig-cache").string() + "</cachedir>\n</fontconfig>\n";
-    dir.write("fonts.conf", config);
-    return "FONTCONFIG_FILE=" + (dir / "fonts.conf").string();
-}
-
 std::size_t count_pixels(support::DecodedPng const& png, picture::Rgb colour) {
     std::size_t count = 0;
     for (std::size_t i = 0; i + 2 < png.rgb.size(); i += 3)
@@ -142,7 +132,7 @@ std::size_t count_pixels(support::DecodedPng const& png, picture::Rgb colour) {
 
 // The first label is the first text drawn, so the picture stops after the links and the first disc.
 TEST_F(PictureFault, NoFontLeavesLinksAndTheFirstDisc) {
-    RunResult const result = support::run_app(dir.path(), {.environment = {font_config(dir, nullptr)}});
+    RunResult const result = support::run_app(dir.path(), {.environment = {support::font_config(dir, nullptr)}});
     expect_stopped(result, "sans-serif");
 
     support::DecodedPng const png = support::read_png_file(dir / "graph.png");
@@ -209,7 +199,7 @@ TEST_F(PictureFault, BrokenFontFileEndsCleanly) {
             font[i] = static_cast<char>(random());
         run_dir.write("fonts/broken.ttf", font);
 
-        RunResult const result = support::run_app(run_dir.path(), {.environment = {font_config(run_dir, "fonts")}});
+        RunResult const result = support::run_app(run_dir.path(), {.environment = {support::font_config(run_dir, "fonts")}});
         EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
         if (result.exit_status == 0) {
             EXPECT_EQ(result.out, report + closing_lines);
@@ -249,9 +239,10 @@ constexpr bool address_sanitizer = false;
 constexpr bool address_sanitizer = false;
 #endif
 
-TEST(PictureMemory, CanvasTooLargeForMemoryStopsBeforeAnyFile) {
+// 80 ids: 3,081 loops, a picture of 800 x 124,180 pixels, 298 MB were it held whole. It is streamed, so
+// the run fits in the memory that the worked example needs.
+TEST(PictureMemory, TallPictureFitsInTheMemoryOfASmallOne) {
     if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
-    // 80 ids: 3,081 loops, a canvas of 800 x 124,180 pixels, 298 MB; the program itself needs far less.
     constexpr char memory_limit[] = "ulimit -v 200000;";
     TempDir small;
     small.write("Data.txt", worked_example);
@@ -262,11 +253,66 @@ TEST(PictureMemory, CanvasTooLargeForMemoryStopsBeforeAnyFile) {
     dir.write("Data.txt", complete_graph_data(80));
     RunResult const result = support::run_app(dir.path(), {.shell_prefix = memory_limit});
     EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_TRUE(ends_with(result.out, " \xE2\x80\xA2 Loop (78, 79, 80, 78) is a cycle\n\n" + std::string(closing_lines)))
+        << result.out.size();
+    support::DecodedPng const png = support::read_png_file(dir / "graph.png");
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(support::format_problem(png, 800, 124180), "");
+}
+
+// The disk fills up in the middle of the image data of a tall picture: 1,035 loops.
+TEST(PictureFaultTall, DiskFullInTheMiddleOfTheImageData) {
+    TempDir good_dir;
+    good_dir.write("Data.txt", complete_graph_data(47));
+    ASSERT_EQ(support::run_app(good_dir.path()).exit_status, 0);
+    std::uintmax_t const good_bytes = std::filesystem::file_size(good_dir / "graph.png");
+    ASSERT_GT(good_bytes, std::uintmax_t{4} << 20) << "the picture is too small to fill up part way";
+
+    TempDir dir;
+    dir.write("Data.txt", complete_graph_data(47));
+    std::size_t const limit = good_bytes / 2;
+    RunResult const result = support::run_app(dir.path(), {.file_size_limit = limit});
+    EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
     EXPECT_EQ(result.exit_status, 101);
-    EXPECT_TRUE(ends_with(result.out, " \xE2\x80\xA2 Loop (78, 79, 80, 78) is a cycle\n\n")) << result.out.size();
-    EXPECT_EQ(result.err, std::string(stop_prefix) +
-                              "cannot allocate a canvas of 800 x 124180 pixels (298032000 bytes)\n");
-    EXPECT_FALSE(std::filesystem::exists(dir / "graph.png"));
+    EXPECT_EQ(result.err, std::string(stop_prefix) + "cannot write graph.png: File too large\n");
+    EXPECT_FALSE(ends_with(result.out, closing_lines));
+    EXPECT_LE(std::filesystem::file_size(dir / "graph.png"), limit);
+}
+
+// The normal face lacks a usable "7", which only the third line of the loop list text holds: the run
+// stops there, and the picture keeps the chart, the first two lines and the start of the third.
+TEST_F(PictureFault, TextThatCannotBeDrawnStopsTheRunWithAWholeFile) {
+    common::Result<picture::FaceFile> const normal = picture::find_sans_serif_faces().normal;
+    common::Result<picture::FaceFile> const bold = picture::find_sans_serif_faces().bold;
+    ASSERT_TRUE(normal.ok() && bold.ok());
+    TempDir run_dir;
+    run_dir.write("Data.txt", "1:2\n2:3\n3:1,7\n7:1\n1,2,3,7\n");  // loops 1 2 3 1 and 1 2 3 7 1
+    std::filesystem::create_directory(run_dir / "fonts");
+    run_dir.write("fonts/normal.ttf", support::face_with_broken_glyph(normal.value().path, U'7'));
+    std::filesystem::copy_file(bold.value().path, run_dir / "fonts/bold.ttf");
+
+    RunResult const result =
+        support::run_app(run_dir.path(), {.environment = {support::font_config(run_dir, "fonts")}});
+    EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
+    EXPECT_EQ(result.exit_status, 101);
+    EXPECT_TRUE(ends_with(result.out, " \xE2\x80\xA2 Loop (1, 2, 3, 7, 1) is a cycle\n\n")) << result.out;
+    EXPECT_EQ(result.err.rfind(std::string(stop_prefix) + "FT_Load_Glyph failed", 0), 0u) << result.err;
+
+    support::DecodedPng const png = support::read_png_file(run_dir / "graph.png");
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(support::format_problem(png, 800, 1020), "");
+    auto const text_in_rows = [&png](std::uint32_t first, std::uint32_t last) {
+        for (std::uint32_t row = first; row <= last; ++row)
+            for (std::uint32_t column = 0; column < png.width; ++column)
+                if (png.at(column, row) == picture::Rgb{250, 249, 245}) return true;
+        return false;
+    };
+    EXPECT_TRUE(text_in_rows(825, 864));   // List of loops:
+    EXPECT_TRUE(text_in_rows(865, 904));   // the first loop
+    EXPECT_TRUE(text_in_rows(905, 944));   // the start of the second
+    EXPECT_FALSE(text_in_rows(945, 1019));
+    EXPECT_EQ(png.at(300, 930), picture::background_colour) << "past the 7, the line is not drawn";
 }
 
 }  // namespace

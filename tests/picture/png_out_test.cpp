@@ -25,8 +25,8 @@ using picture::Rgb;
 
 constexpr Rgb background{38, 38, 36};
 
-std::unique_ptr<Canvas> make_canvas(std::uint32_t width, std::uint32_t height, std::string file_name = {}) {
-    auto canvas = Canvas::create(width, height, std::move(file_name));
+std::unique_ptr<Canvas> make_canvas(std::uint32_t width, std::uint32_t height) {
+    auto canvas = Canvas::create(width, height);
     if (!canvas.ok()) throw std::runtime_error(canvas.error().message);
     return std::move(canvas).value();
 }
@@ -51,8 +51,8 @@ void paint_marks(Canvas& canvas) {
 // Pixels that deflate cannot shrink: the file outgrows any write buffer and spans several IDAT chunks.
 void paint_noise(Canvas& canvas) {
     std::minstd_rand random(12345);
-    for (std::uint32_t row = 0; row < canvas.height(); ++row) {
-        std::uint8_t* p = canvas.pixel(0, static_cast<int>(row));
+    for (int row = canvas.first_row(); row < canvas.end_row(); ++row) {
+        std::uint8_t* p = canvas.row_data(row);
         for (std::size_t i = 0; i < canvas.row_bytes(); ++i) p[i] = static_cast<std::uint8_t>(random() >> 8);
     }
 }
@@ -111,7 +111,7 @@ TEST(WritePng, ReplacesALongerFileCompletely) {
     EXPECT_EQ(support::first_difference(png, *canvas), "");
 }
 
-TEST(CanvasSave, FailuresNameTheFileAndTheCause) {
+TEST(WritePng, FailuresNameTheFileAndTheCause) {
     struct Case {
         char const* name;
         std::string file;  // relative to the temp dir unless absolute
@@ -130,18 +130,17 @@ TEST(CanvasSave, FailuresNameTheFileAndTheCause) {
         support::TempDir dir;
         std::filesystem::create_directory(dir / "graph.png");
         std::string const file = (dir / c.file).string();
-        auto canvas = make_canvas(800, c.height, file);
+        auto canvas = make_canvas(800, c.height);
         paint_noise(*canvas);
 
-        common::Status const status = canvas->save();
+        common::Status const status = picture::write_png(*canvas, file);
         ASSERT_FALSE(status.ok());
         expect_contains(status.error().message, file);
         expect_contains(status.error().message, std::strerror(c.error_number));
-        EXPECT_FALSE(canvas->written());
     }
 }
 
-TEST(CanvasSave, FailsInAReadOnlyDirectory) {
+TEST(WritePng, FailsInAReadOnlyDirectory) {
     support::TempDir dir;
     auto const locked = dir / "locked";
     std::filesystem::create_directory(locked);
@@ -149,16 +148,15 @@ TEST(CanvasSave, FailsInAReadOnlyDirectory) {
     if (access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "this user may write to read-only directories";
 
     std::string const file = (locked / "graph.png").string();
-    auto canvas = make_canvas(8, 8, file);
-    common::Status const status = canvas->save();
+    common::Status const status = picture::write_png(*make_canvas(8, 8), file);
     ASSERT_FALSE(status.ok());
     expect_contains(status.error().message, file);
     expect_contains(status.error().message, std::strerror(EACCES));
-    EXPECT_FALSE(canvas->written());
 }
 
-// The program ignores SIGXFSZ, so a file size limit shows up as a failed write, which must fail the save.
-TEST(CanvasSaveDeathTest, FileSizeLimitFailsTheSave) {
+// The program ignores SIGXFSZ, so a file size limit shows up as a failed write, which must fail the file
+// with the system's own words for it.
+TEST(WritePngDeathTest, FileSizeLimitFailsTheFile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     support::TempDir dir;
     std::string const file = (dir / "graph.png").string();
@@ -166,62 +164,63 @@ TEST(CanvasSaveDeathTest, FileSizeLimitFailsTheSave) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit const limit{64 * 1024, 64 * 1024};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
-        auto canvas = make_canvas(800, 400, file);
+        auto canvas = make_canvas(800, 400);
         paint_noise(*canvas);
-        common::Status const status = canvas->save();
-        if (status.ok() || canvas->written()) std::_Exit(0);
+        common::Status const status = picture::write_png(*canvas, file);
+        if (status.ok()) std::_Exit(0);
         std::fprintf(stderr, "%s\n", status.error().message.c_str());
         std::_Exit(1);
     };
-    EXPECT_EXIT(save_under_limit(), testing::ExitedWithCode(1), std::strerror(EFBIG));
+    EXPECT_EXIT(save_under_limit(), testing::ExitedWithCode(1), "^cannot write .*graph.png: File too large\n$");
 }
 
-TEST(CanvasSave, SuccessMarksTheCanvasWrittenAndEndsTheWriting) {
+// Rows go in one at a time and the file is whole only once finish() says so; miscounted rows fail it.
+TEST(PngFile, TakesExactlyItsRowsThenFinishes) {
     support::TempDir dir;
     auto const path = dir / "graph.png";
-    {
-        auto canvas = make_canvas(16, 16, path.string());
-        paint_marks(*canvas);
-        EXPECT_FALSE(canvas->written());
-        common::Status const status = canvas->save();
-        ASSERT_TRUE(status.ok()) << status.error().message;
-        EXPECT_TRUE(canvas->written());
-        support::DecodedPng const png = support::read_png_file(path);
-        ASSERT_TRUE(png.ok());
-        EXPECT_EQ(support::first_difference(png, *canvas), "");
-        // Anything written after a successful save would replace this.
-        write_junk(path, 5);
+    auto canvas = make_canvas(16, 16);
+    paint_marks(*canvas);
+    struct Case { char const* name; int rows; char const* failure; };
+    Case const cases[] = {
+        {"all rows", 16, nullptr},
+        {"a row short", 15, "only 15 of 16 rows"},
+        {"a row too many", 17, "more rows than its height"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto created = picture::PngFile::create(path.string(), 16, 16);
+        ASSERT_TRUE(created.ok()) << created.error().message;
+        picture::PngFile& png = *created.value();
+        common::Status status = common::success();
+        for (int row = 0; row < c.rows && status.ok(); ++row) status = png.write_row(canvas->row_data(row % 16));
+        if (status.ok()) status = png.finish();
+        if (!c.failure) {
+            ASSERT_TRUE(status.ok()) << status.error().message;
+            support::DecodedPng const decoded = support::read_png_file(path);
+            ASSERT_TRUE(decoded.ok());
+            EXPECT_EQ(support::first_difference(decoded, *canvas), "");
+            EXPECT_FALSE(png.finish().ok()) << "finished twice";
+        } else {
+            ASSERT_FALSE(status.ok());
+            expect_contains(status.error().message, c.failure);
+            EXPECT_FALSE(png.write_row(canvas->row_data(0)).ok()) << "a failure is kept";
+        }
     }
-    EXPECT_EQ(std::filesystem::file_size(path), 5u);
 }
 
-TEST(CanvasRelease, WritesAnUnsavedCanvas) {
+// A canvas that stands for rows further down a picture is written as a picture of its own.
+TEST(WritePng, ACanvasOfLaterRowsIsAPictureOfItsOwn) {
     support::TempDir dir;
     auto const path = dir / "graph.png";
-    auto canvas = make_canvas(800, 940, path.string());
-    paint_marks(*canvas);
-    auto reference = make_canvas(800, 940);
-    paint_marks(*reference);
-    canvas.reset();
-
+    auto made = Canvas::create(800, 40, 865);
+    ASSERT_TRUE(made.ok());
+    Canvas& band = *made.value();
+    paint_noise(band);
+    ASSERT_TRUE(picture::write_png(band, path.string()).ok());
     support::DecodedPng const png = support::read_png_file(path);
     ASSERT_TRUE(png.ok());
-    EXPECT_EQ(support::first_difference(png, *reference), "");
-}
-
-TEST(CanvasRelease, TriesOnceMoreAfterAFailedSave) {
-    support::TempDir dir;
-    auto const path = dir / "graph.png";
-    std::filesystem::create_directory(path);
-    auto canvas = make_canvas(16, 16, path.string());
-    paint_marks(*canvas);
-    ASSERT_FALSE(canvas->save().ok());
-
-    std::filesystem::remove(path);
-    canvas.reset();
-    support::DecodedPng const png = support::read_png_file(path);
-    ASSERT_TRUE(png.ok());
-    EXPECT_EQ(png.height, 16u);
+    ASSERT_EQ(png.height, 40u);
+    EXPECT_EQ(std::memcmp(png.rgb.data(), band.data(), png.rgb.size()), 0);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ PixelSet rectangle(int left, int top, int right, int bottom) {
 
 class Shapes : public testing::Test {
 protected:
-    std::unique_ptr<picture::Canvas> canvas = picture::Canvas::create(16, 16, "").value();
+    std::unique_ptr<picture::Canvas> canvas = picture::Canvas::create(16, 16).value();
 
     PixelSet inked() const {
         PixelSet pixels;

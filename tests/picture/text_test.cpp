@@ -18,7 +18,7 @@ using picture::Rgb;
 constexpr Rgb background{38, 38, 36};
 
 std::unique_ptr<Canvas> blank_canvas(std::uint32_t width, std::uint32_t height, Rgb fill = background) {
-    auto made = Canvas::create(width, height, "");  // no file name: never written out
+    auto made = Canvas::create(width, height);
     EXPECT_TRUE(made.ok());
     std::unique_ptr<Canvas> canvas = std::move(made).value();
     canvas->fill(fill);
@@ -39,7 +39,7 @@ struct Ink {
 
 Ink ink_of(Canvas const& canvas, Rgb fill = background, Rgb colour = picture::text_colour) {
     Ink ink;
-    for (int row = 0; row < static_cast<int>(canvas.height()); ++row)
+    for (int row = canvas.first_row(); row < canvas.end_row(); ++row)
         for (int column = 0; column < static_cast<int>(canvas.width()); ++column) {
             Rgb const pixel = canvas.at(column, row);
             if (pixel == fill) continue;
@@ -247,32 +247,12 @@ TEST_F(TextDrawing, CachedGlyphsDrawAsFreshlyRenderedOnes) {
     EXPECT_FALSE(same_pixels(*first, *again));
 }
 
-TEST(LoopListLines, CutAfterEveryLineFeed) {
-    struct Case { std::string_view text; std::vector<std::string_view> lines; };
-    Case const cases[] = {
-        {"", {}},
-        {"List of loops:\n", {"List of loops:"}},
-        {"a\r\nb\n", {"a", "b"}},
-        {"a\nb", {"a", "b"}},
-        {"\n\n", {"", ""}},
-        {"a\r", {"a\r"}},
-        {"a\r\r\n", {"a\r"}},
-        {"a\rb\n", {"a\rb"}},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(picture::loop_list_lines(c.text), c.lines);
-    }
-}
-
-class LoopListText : public TextDrawing {
-protected:
-    static constexpr std::string_view two_lines = "List of loops:\n \u2022 Loop (1, 2, 1) is a cycle\n";
-};
+class LoopListText : public TextDrawing {};
 
 TEST_F(LoopListText, LinesStartAt830AndFollowEvery40Rows) {
     auto canvas = blank_canvas(800, 980);
-    ASSERT_TRUE(picture::draw_loop_list_text(*canvas, fonts, two_lines).ok());
+    ASSERT_TRUE(picture::draw_loop_list_line(*canvas, fonts, 0, "List of loops:").ok());
+    ASSERT_TRUE(picture::draw_loop_list_line(*canvas, fonts, 1, " \u2022 Loop (1, 2, 1) is a cycle").ok());
     auto band = [&](int first_row, int last_row) {
         auto slice = blank_canvas(800, static_cast<std::uint32_t>(last_row - first_row + 1));
         std::memcpy(const_cast<std::uint8_t*>(slice->data()), canvas->data() + first_row * canvas->row_bytes(),
@@ -286,18 +266,38 @@ TEST_F(LoopListText, LinesStartAt830AndFollowEvery40Rows) {
     EXPECT_EQ(band(895, 979).pixels, 0);  // nothing below the last line's cell
     EXPECT_GE(ink_of(*canvas).first_column, 20);
 
-    auto by_line = blank_canvas(800, 980);
-    draw(*by_line, "List of loops:", FontStyle::normal, 30, {20, 830});
-    draw(*by_line, " \u2022 Loop (1, 2, 1) is a cycle", FontStyle::normal, 30, {20, 870});
-    EXPECT_TRUE(same_pixels(*canvas, *by_line));
+    auto by_hand = blank_canvas(800, 980);
+    draw(*by_hand, "List of loops:", FontStyle::normal, 30, {20, 830});
+    draw(*by_hand, " \u2022 Loop (1, 2, 1) is a cycle", FontStyle::normal, 30, {20, 870});
+    EXPECT_TRUE(same_pixels(*canvas, *by_hand));
 }
 
-TEST_F(LoopListText, CarriageReturnBeforeLineFeedIsNotDrawn) {
-    auto plain = blank_canvas(800, 980);
-    auto crlf = blank_canvas(800, 980);
-    ASSERT_TRUE(picture::draw_loop_list_text(*plain, fonts, two_lines).ok());
-    ASSERT_TRUE(picture::draw_loop_list_text(*crlf, fonts, "List of loops:\r\n \u2022 Loop (1, 2, 1) is a cycle\r\n").ok());
-    EXPECT_TRUE(same_pixels(*plain, *crlf));
+// The rows a canvas holds are rows of the picture: a band standing for rows 865 to 904 receives
+// exactly what a whole canvas gets there.
+TEST_F(LoopListText, ABandOfRowsGetsItsPartOfTheWhole) {
+    constexpr std::string_view line = " \u2022 Loop (1, 2, 1) is a cycle";
+    auto whole = blank_canvas(800, 980);
+    ASSERT_TRUE(picture::draw_loop_list_line(*whole, fonts, 1, line).ok());
+    auto made = Canvas::create(800, 40, 865);
+    ASSERT_TRUE(made.ok());
+    Canvas& band = *made.value();
+    band.fill(background);
+    ASSERT_TRUE(picture::draw_loop_list_line(band, fonts, 1, line).ok());
+    EXPECT_EQ(std::memcmp(band.data(), whole->row_data(865), band.row_bytes() * band.height()), 0);
+    EXPECT_GT(ink_of(*whole).pixels, 0);
+
+    // Moved to rows that line 1 does not reach, the band is left as it is.
+    band.fill(background);
+    band.move_to(905);
+    ASSERT_TRUE(picture::draw_loop_list_line(band, fonts, 1, line).ok());
+    EXPECT_EQ(std::memcmp(band.data(), whole->row_data(905), band.row_bytes() * band.height()), 0);
+}
+
+TEST_F(LoopListText, LineBelowAnyPictureFails) {
+    auto canvas = blank_canvas(8, 8);
+    common::Status const drawn = picture::draw_loop_list_line(*canvas, fonts, std::size_t{1} << 40, "x");
+    ASSERT_FALSE(drawn.ok());
+    EXPECT_NE(drawn.error().message.find("lies below any picture"), std::string::npos);
 }
 
 }  // namespace

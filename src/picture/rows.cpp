@@ -1,0 +1,39 @@
+#include "picture/rows.h"
+
+namespace picture {
+
+common::Status draw_chart(Canvas& chart, Fonts& fonts, graph_data::NodeTable const& nodes,
+                          PositionMap const& positions, graph_data::Path const& path,
+                          graph_data::LoopList const& loops) {
+    if (common::Status status = draw_links(chart, nodes, positions); !status.ok()) return status;
+    if (common::Status status = draw_node_marks(chart, fonts, nodes, positions); !status.ok()) return status;
+    return draw_loops(chart, fonts, nodes, positions, path, loops);
+}
+
+PictureRows::PictureRows(Canvas const& chart, Canvas& band, TextLines const& text, Fonts& fonts,
+                         std::uint32_t height)
+    : m_chart(chart), m_band(band), m_text(text), m_fonts(fonts), m_height(height) {
+    m_background_row.reserve(chart.row_bytes());
+    for (std::uint32_t column = 0; column < chart.width(); ++column)
+        m_background_row.insert(m_background_row.end(), {background_colour.r, background_colour.g, background_colour.b});
+}
+
+std::uint8_t const* PictureRows::next() {
+    std::uint32_t const row = m_next_row++;
+    if (row < chart_rows) return m_chart.row_data(static_cast<int>(row));
+    std::uint32_t const text_row = row - chart_rows;
+    std::size_t const line = text_row / line_band_rows;
+    if (line >= m_text.count) return m_background_row.data();
+    if (text_row % line_band_rows == 0) draw_line(line);
+    return m_band.row_data(static_cast<int>(row));
+}
+
+void PictureRows::draw_line(std::size_t k) {
+    m_band.move_to(static_cast<int>(chart_rows + k * line_band_rows));
+    m_band.fill(background_colour);
+    if (!m_text_drawn.ok()) return;
+    m_text.make(k, m_line);
+    m_text_drawn = draw_loop_list_line(m_band, m_fonts, k, m_line);
+}
+
+}  // namespace picture

@@ -1,0 +1,321 @@
+// The picture streamed a row at a time must be the picture drawn whole: the chart rows held, each line of
+// the loop list text drawn into a band of its own when its rows come, background below. Held against a
+// whole-canvas drawing of the same data, pixel for pixel, here and through the real graph.png.
+
+#include "picture/rows.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "loop_check/loop_check.h"
+#include "picture/font_lookup.h"
+#include "picture/png_out.h"
+#include "support/fonts.h"
+#include "support/loops.h"
+#include "support/png_read.h"
+#include "support/temp_dir.h"
+#include "support/whole_picture.h"
+
+namespace {
+
+using graph_data::Id;
+using graph_data::LoopList;
+using graph_data::NodeTable;
+using graph_data::Path;
+using picture::Canvas;
+using picture::ChartPoint;
+using picture::PositionMap;
+
+std::unique_ptr<Canvas> background_canvas(std::uint32_t height, int first_row = 0) {
+    auto made = Canvas::create(picture::canvas_width, height, first_row);
+    if (!made.ok()) throw std::runtime_error(made.error().message);
+    std::unique_ptr<Canvas> canvas = std::move(made).value();
+    canvas->fill(picture::background_colour);
+    return canvas;
+}
+
+// The first and last rows of a canvas that hold anything but background; {-1, -1} when none does.
+std::pair<int, int> painted_rows(Canvas const& canvas) {
+    std::pair<int, int> rows{-1, -1};
+    for (int row = canvas.first_row(); row < canvas.end_row(); ++row)
+        for (int column = 0; column < static_cast<int>(canvas.width()); ++column)
+            if (canvas.at(column, row) != picture::background_colour) {
+                if (rows.first < 0) rows.first = row;
+                rows.second = row;
+                break;
+            }
+    return rows;
+}
+
+// As low as the chart frame lets anything go: discs with the widest labels along the bottom edge, link
+// lines and loop segments along it and into its corners. The lowest of them must touch the bound
+// exactly, and nothing may pass it.
+TEST(PictureRows, ChartMarksStopAboveTheText) {
+    EXPECT_EQ(picture::chart_reach_row, 820);  // a disc of radius 30 on the bottom row of the frame, 790
+    EXPECT_EQ(picture::text_top_row, 825);     // line 0's cells start floor(0.24 x 24.19) = 5 rows above 830
+
+    auto canvas = background_canvas(picture::canvas_height(1).value());
+    picture::Fonts fonts;
+    constexpr double below = -1e9;
+    PositionMap const positions{{1, {0, below}}, {2, {800, below}}, {3, {400, -5}}, {4, {1e9, 1e9}}};
+    NodeTable const nodes{{1, {2, 3, 4}}, {2, {3, 4}}, {3, {4}}};
+    support::PathLoops const loop = support::path_loops({{1, 2, 3, 4, 1}});
+    ASSERT_TRUE(picture::draw_links(*canvas, nodes, positions).ok());
+    ASSERT_TRUE(picture::draw_loops(*canvas, fonts, nodes, positions, loop.path, loop.loops).ok());
+    for (double x = -50; x <= 850; x += 12.5) {
+        graph_data::Node const widest{UINT64_MAX, {}};
+        ASSERT_TRUE(picture::draw_node_mark(*canvas, fonts, widest, {x, below}, picture::mark_colour).ok());
+    }
+    EXPECT_EQ(painted_rows(*canvas).second, picture::chart_reach_row);
+    EXPECT_LT(picture::chart_reach_row, static_cast<int>(picture::chart_rows));
+}
+
+// Tall capitals with accents and deep descenders, and a line long enough to run off the canvas.
+TEST(PictureRows, EachLineKeepsToItsBand) {
+    picture::Fonts fonts;
+    std::string const line = "\xC3\x85\xC3\x89\xC3\x87|gjpqy()[]{}\xC5\xA0 " + std::string(60, '8');
+    for (std::size_t const k : {0, 1, 7}) {
+        SCOPED_TRACE(k);
+        auto canvas = background_canvas(picture::canvas_height(8).value());
+        ASSERT_TRUE(picture::draw_loop_list_line(*canvas, fonts, k, line).ok());
+        auto const [first, last] = painted_rows(*canvas);
+        int const band_top = picture::text_top_row + static_cast<int>(k * picture::line_band_rows);
+        ASSERT_GE(first, band_top);
+        EXPECT_LT(last, band_top + static_cast<int>(picture::line_band_rows));
+    }
+}
+
+// Arbitrary pictures: small id pools so that links, loops and repeats meet, the largest ids for the
+// widest labels, points anywhere (also far off the chart, so their marks sit on its bottom edge), zero,
+// one, two or many loops, and now and then text lines of any bytes instead of the loop list.
+struct RandomPicture {
+    NodeTable nodes;
+    PositionMap positions;
+    Path path;
+    LoopList loops;
+    std::vector<std::string> raw_lines;  // used instead of the loop list lines when not empty
+
+    picture::TextLines text() const {
+        if (!raw_lines.empty())
+            return {raw_lines.size(), [this](std::size_t k, std::string& line) { line = raw_lines[k]; }};
+        return {loop_check::loop_list_line_count(loops),
+                [this](std::size_t k, std::string& line) { loop_check::loop_list_line(path, loops, k, line); }};
+    }
+};
+
+RandomPicture random_picture(std::mt19937_64& rng, bool placed) {
+    auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    Id const large[] = {UINT64_MAX, 10000000000000000000u, 123456789012345u};
+    auto const random_id = [&]() -> Id { int const p = pick(0, 14); return p < 12 ? Id(p) : large[p - 12]; };
+    RandomPicture picture;
+    for (int records = pick(0, 24); records > 0; --records) {
+        graph_data::Node& node = picture.nodes.emplace_back(graph_data::Node{random_id(), {}});
+        for (int links = pick(1, 4); links > 0; --links) node.links.push_back(random_id());
+    }
+    picture.positions = picture::place_nodes(picture.nodes);
+    if (!placed) {
+        auto coordinate = [&]() {
+            double const far[] = {-1e9, 1e9, -5, 805};
+            return pick(0, 4) == 0 ? far[pick(0, 3)] : std::uniform_real_distribution<double>(0, 800)(rng);
+        };
+        for (auto& [id, chart_pt] : picture.positions) chart_pt = {coordinate(), coordinate()};
+    }
+    for (int length = pick(0, 30); length > 0; --length) picture.path.push_back(random_id());
+    int const loop_counts[] = {0, 1, 2, pick(3, 25)};
+    if (!picture.path.empty()) {
+        for (int loops = loop_counts[pick(0, 3)]; loops > 0; --loops) {
+            std::size_t const start = static_cast<std::size_t>(pick(0, static_cast<int>(picture.path.size()) - 1));
+            std::size_t const end = std::min(picture.path.size() - 1, start + static_cast<std::size_t>(pick(0, 8)));
+            picture.loops.push_back({start, end});
+        }
+    }
+    if (pick(0, 4) == 0) {
+        // Characters the face lacks (drawn as U+FFFD), broken UTF-8, and lines too wide for the canvas.
+        std::string const pieces[] = {"List of loops:", "\xE4\xB8\xAD\xEF\xBF\xBF", "\xFF\xC3", "\xE2\x80", "",
+                                      std::string(90, '5'), " \xE2\x80\xA2 Loop (1, 2, 1) is a cycle"};
+        for (int lines = pick(1, 6); lines > 0; --lines) picture.raw_lines.push_back(pieces[pick(0, 6)] + pieces[pick(0, 6)]);
+    }
+    return picture;
+}
+
+// What the first difference between a row stream and the whole canvas is, or nothing.
+std::string first_difference(std::vector<std::uint8_t> const& rgb, Canvas const& whole) {
+    std::size_t const bytes = whole.row_bytes() * whole.height();
+    if (rgb.size() != bytes) return "streamed " + std::to_string(rgb.size()) + " bytes, whole " + std::to_string(bytes);
+    auto const mismatch = std::mismatch(rgb.begin(), rgb.end(), whole.data());
+    if (mismatch.first == rgb.end()) return {};
+    std::size_t const at = static_cast<std::size_t>(mismatch.first - rgb.begin());
+    return "row " + std::to_string(at / whole.row_bytes()) + ", column " + std::to_string(at % whole.row_bytes() / 3);
+}
+
+TEST(PictureRows, StreamMatchesTheWholeCanvas) {
+    std::mt19937_64 rng(20261215);
+    picture::Fonts fonts;
+    auto chart = background_canvas(picture::chart_rows);
+    auto band = background_canvas(picture::line_band_rows, picture::text_top_row);
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        RandomPicture const p = random_picture(rng, round % 2 == 0);
+        picture::TextLines const text = p.text();
+        support::WholePicture const whole = support::draw_whole_picture(fonts, p.nodes, p.positions, p.path, p.loops, text);
+        ASSERT_TRUE(whole.drawn.ok()) << whole.drawn.error().message;
+
+        chart->fill(picture::background_colour);
+        common::Status const drawn = picture::draw_chart(*chart, fonts, p.nodes, p.positions, p.path, p.loops);
+        ASSERT_TRUE(drawn.ok()) << drawn.error().message;
+        picture::PictureRows rows(*chart, *band, text, fonts, whole.canvas->height());
+        std::vector<std::uint8_t> rgb;
+        for (std::uint32_t row = 0; row < rows.height(); ++row) {
+            std::uint8_t const* data = rows.next();
+            rgb.insert(rgb.end(), data, data + chart->row_bytes());
+        }
+        ASSERT_TRUE(rows.text_drawn().ok()) << rows.text_drawn().error().message;
+        ASSERT_EQ(first_difference(rgb, *whole.canvas), "");
+    }
+}
+
+picture::TextLines loop_list_text(Path const& path, LoopList const& loops) {
+    return {loop_check::loop_list_line_count(loops),
+            [&path, &loops](std::size_t k, std::string& line) { loop_check::loop_list_line(path, loops, k, line); }};
+}
+
+// Through draw_image and the file it writes: the whole canvas decoded back, and the console line.
+TEST(DrawImage, FileHoldsTheWholeCanvas) {
+    std::mt19937_64 rng(7);
+    picture::Fonts fonts;
+    support::TempDir dir;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        RandomPicture const p = random_picture(rng, true);
+        picture::TextLines const text = p.text();
+        support::WholePicture const whole = support::draw_whole_picture(fonts, p.nodes, p.positions, p.path, p.loops, text);
+        std::string printed;
+        common::Output out(printed);
+        common::Status const drawn = picture::draw_image(p.nodes, p.path, p.loops, text, out, (dir / "graph.png").string());
+        ASSERT_TRUE(drawn.ok()) << drawn.error().message;
+        ASSERT_TRUE(out.flush());
+        EXPECT_EQ(printed, "Graph saved to graph.png\n");
+        support::DecodedPng const png = support::read_png_file(dir / "graph.png");
+        ASSERT_TRUE(png.ok());
+        EXPECT_EQ(support::format_problem(png, picture::canvas_width, whole.canvas->height()), "");
+        ASSERT_EQ(support::first_difference(png, *whole.canvas), "");
+    }
+}
+
+// The normal face can draw every character but "7": the loop list text fails on its third line, after
+// " \u2022 Loop (1, 2, 3, ". Labels are bold and unharmed, so the chart is whole.
+TEST(DrawImage, ALineThatCannotBeDrawnEndsTheTextWhereItFails) {
+    picture::SansSerifFaces const installed = picture::find_sans_serif_faces();
+    ASSERT_TRUE(installed.normal.ok() && installed.bold.ok());
+    support::TempDir dir;
+    std::filesystem::create_directory(dir / "fonts");
+    dir.write("fonts/normal.ttf", support::face_with_broken_glyph(installed.normal.value().path, U'7'));
+    std::filesystem::copy_file(installed.bold.value().path, dir / "fonts/bold.ttf");
+    support::ScopedEnvironment const fonts_of_the_test(support::font_config(dir, "fonts"));
+
+    NodeTable const nodes{{1, {2}}, {2, {3}}, {3, {1, 7}}, {7, {1}}};
+    Path const path{1, 2, 3, 7};
+    LoopList const loops{{0, 2}, {0, 3}};  // 1 2 3 1, then 1 2 3 7 1
+    picture::TextLines const text = loop_list_text(path, loops);
+    picture::Fonts fonts;
+    support::WholePicture const whole = support::draw_whole_picture(fonts, nodes, picture::place_nodes(nodes), path, loops, text);
+    ASSERT_FALSE(whole.drawn.ok());
+
+    std::string printed;
+    common::Output out(printed);
+    common::Status const drawn = picture::draw_image(nodes, path, loops, text, out, (dir / "graph.png").string());
+    ASSERT_FALSE(drawn.ok());
+    EXPECT_EQ(drawn.error().message, whole.drawn.error().message);
+    EXPECT_NE(drawn.error().message.find("FT_Load_Glyph"), std::string::npos) << drawn.error().message;
+    ASSERT_TRUE(out.flush());
+    EXPECT_EQ(printed, "");
+
+    support::DecodedPng const png = support::read_png_file(dir / "graph.png");
+    ASSERT_TRUE(png.ok());
+    ASSERT_EQ(support::first_difference(png, *whole.canvas), "");
+    // Its part of the failed line is there, and nothing below it.
+    int const failed_band = picture::text_top_row + 2 * static_cast<int>(picture::line_band_rows);
+    int const last_painted = painted_rows(*whole.canvas).second;
+    EXPECT_GE(last_painted, failed_band);
+    EXPECT_LT(last_painted, failed_band + static_cast<int>(picture::line_band_rows));
+}
+
+// Whether any file descriptor of this process refers to path.
+bool has_open(std::filesystem::path const& path) {
+    std::error_code ignored;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored))
+        if (std::filesystem::read_symlink(entry.path(), ignored) == path) return true;
+    return false;
+}
+
+// graph.png is a pipe whose reader goes away before the first attempt writes anything, so it fails;
+// the reader comes back for the second attempt, which must then deliver the whole picture.
+TEST(DrawImage, AFailedWriteIsTriedOnceMore) {
+    NodeTable nodes;
+    Path path;
+    for (Id id = 1; id <= 20; ++id) {
+        graph_data::Node& node = nodes.emplace_back(graph_data::Node{id, {}});
+        for (Id link = 1; link <= 20; ++link)
+            if (link != id) node.links.push_back(link);
+        path.push_back(id);
+    }
+    LoopList loops;
+    std::string report;
+    common::Output report_out(report);
+    loop_check::test_loops(nodes, path, loops, report_out);
+    ASSERT_EQ(loops.size(), 171u);
+    picture::TextLines const text = loop_list_text(path, loops);
+
+    support::TempDir dir;
+    std::string printed;
+    common::Output out(printed);
+    ASSERT_TRUE(picture::draw_image(nodes, path, loops, text, out, (dir / "good.png").string()).ok());
+    std::string const good = dir.read("good.png");
+
+    std::filesystem::path const pipe = dir / "graph.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto const old_handler = std::signal(SIGPIPE, SIG_IGN);
+    std::string second;
+    bool second_attempt_seen = false;
+    std::thread reader([&] {
+        ::close(::open(pipe.c_str(), O_RDONLY));  // meets the first attempt, then leaves it alone
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool seen = false;  // the first attempt's descriptor, until it is closed
+        while (std::chrono::steady_clock::now() < deadline) {
+            bool const open_now = has_open(pipe);
+            if (seen && !open_now) break;
+            seen = seen || open_now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        int const fd = ::open(pipe.c_str(), O_RDONLY);
+        second_attempt_seen = fd >= 0;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) second.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+    });
+    common::Status const drawn = picture::draw_image(nodes, path, loops, text, out, pipe.string());
+    reader.join();
+    std::signal(SIGPIPE, old_handler);
+
+    ASSERT_FALSE(drawn.ok());
+    EXPECT_NE(drawn.error().message.find(std::strerror(EPIPE)), std::string::npos) << drawn.error().message;
+    EXPECT_TRUE(second_attempt_seen);
+    EXPECT_TRUE(second == good) << "the second attempt wrote " << second.size() << " of " << good.size() << " bytes";
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// The picture drawn the plain way, to hold the streamed one against: all of it on one canvas as tall
+// as the picture, every step in its place.
+
+#include <memory>
+
+#include "common/result.h"
+#include "graph_data/graph_data.h"
+#include "picture/canvas.h"
+#include "picture/layout.h"
+#include "picture/picture.h"
+#include "picture/text.h"
+
+namespace support {
+
+struct WholePicture {
+    std::unique_ptr<picture::Canvas> canvas;
+    common::Status drawn = common::success();  // the first failure; nothing is drawn after it
+};
+
+// Links, node marks and loops through the chart frame, then every line of the text in its place.
+WholePicture draw_whole_picture(picture::Fonts& fonts, graph_data::NodeTable const& nodes,
+                                picture::PositionMap const& positions, graph_data::Path const& path,
+                                graph_data::LoopList const& loops, picture::TextLines const& text);
+
+}  // namespace support
