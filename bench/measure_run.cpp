@@ -1,5 +1,6 @@
-// Runs a command several times with its standard output on /dev/null and prints the fastest wall time,
-// the smallest processor time (user + system) and the largest peak resident set of its runs, as
+// Runs a command several times, its standard output into a pipe that is read to the end and thrown
+// away, as a program reading the report would, and prints the fastest wall time (start to exit), the
+// smallest processor time (user + system) and the largest peak resident set of its runs, as
 // "wall_ms cpu_ms peak_kib". On a shared machine the processor time is the steadier of the two times.
 // Fails if any run fails.
 //
@@ -26,16 +27,24 @@ struct Sample {
 };
 
 std::optional<Sample> run_once(char** command) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return std::nullopt;
     auto const start = std::chrono::steady_clock::now();
     pid_t const child = fork();
     if (child < 0) return std::nullopt;
     if (child == 0) {
-        int const sink = open("/dev/null", O_WRONLY);
-        if (sink < 0 || dup2(sink, STDOUT_FILENO) < 0) _exit(127);
+        if (dup2(pipe_ends[1], STDOUT_FILENO) < 0) _exit(127);
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
         execvp(command[0], command);
         std::fprintf(stderr, "cannot run %s: %s\n", command[0], std::strerror(errno));
         _exit(127);
     }
+    close(pipe_ends[1]);
+    static char drain[1 << 16];
+    while (read(pipe_ends[0], drain, sizeof drain) > 0) {
+    }
+    close(pipe_ends[0]);
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child) return std::nullopt;

@@ -1,61 +1,136 @@
 #!/usr/bin/env bash
-# Picture speed: wall time, processor time and peak memory of whole runs, and how much of a run the
-# PNG encoding alone accounts for. Three data files: the shipped example, 20,000 node records with 3
-# links each under a short path, and a graph whose path yields exactly 1,000 good loops (a canvas of
-# 800 x 40,940). The machine may be shared, so the processor time (user + system) is the steadier
-# figure; both are the best of RUNS runs.
+# Picture speed and memory of the release build, in three parts. Times are wall times of whole runs,
+# start to exit, with standard output in a pipe that is read to its end; the machine may be shared, so
+# every figure is a ratio taken within one round, and the median of the rounds is what counts.
+#
+#   1. On a graph whose path yields 1,001 good loops (a picture of 800 x 40,980): the whole run against
+#      a separate process that decodes the graph.png the run wrote and times only libspng encoding those
+#      pixels in memory at the program's settings (png_bench, the best of 3 encodings). ROUNDS rounds.
+#   2. Peak resident memory at 5,005 and 10,000 good loops and on the complete graph on 200 nodes
+#      (19,701 loops), one run each.
+#   3. With a baseline, the worked example, a 600-id report and 20,000 node records with 3 links each:
+#      this build against the baseline, ROUNDS rounds, the two taking turns to go first. Part 2 then also
+#      checks that both print the same report and write the same graph.png, byte for byte.
+#
+#   RUNS... ROUNDS=9 (default)  BUILD=build/release
+#   BASELINE=path/to/loopgraph, or BASELINE_REV=git-revision to build one in build/baseline-REV
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${RUNS:-5}
+rounds=${ROUNDS:-9}
 build=${BUILD:-build/release}
-if [ ! -x "$build/bench/png_bench" ] || [ ! -x "$build/bench/measure_run" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF -DAPP_BENCH=ON >/dev/null
-fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF -DAPP_BENCH=ON >/dev/null
 cmake --build "$build" -j2 >/dev/null
 build=$(realpath "$build")
-examples=$(realpath examples)
+binary=$build/loopgraph
+measure=$build/bench/measure_run
+png_bench=$build/bench/png_bench
+
+baseline=${BASELINE:-}
+if [ -z "$baseline" ] && [ -n "${BASELINE_REV:-}" ]; then
+    rev=$(git rev-parse --short "$BASELINE_REV")
+    baseline=$(pwd)/build/baseline-$rev/loopgraph
+    if [ ! -x "$baseline" ]; then
+        echo "building the baseline $rev"
+        tree=$(mktemp -d)
+        git worktree add --detach "$tree" "$rev" >/dev/null 2>&1
+        cmake -S "$tree" -B "build/baseline-$rev" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF >/dev/null
+        cmake --build "build/baseline-$rev" -j2 >/dev/null
+        git worktree remove --force "$tree"
+    fi
+fi
+[ -z "$baseline" ] || baseline=$(realpath "$baseline")
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir "$work/example" "$work/nodes" "$work/loops"
-cp "$examples/Data.txt" "$work/example/Data.txt"
-
+# Path 1..n through nodes that each link to all the others, except that node n links back only to the
+# ids from first_back on: every stretch is a good loop but those that end at n and start below
+# first_back, so (n - 1)(n - 2) / 2 - (first_back - 1) of them.
+loops_data() {
+    awk -v n="$1" -v back="$2" 'BEGIN {
+        for (i = 1; i <= n; i++) {
+            line = i ":"; sep = ""
+            for (j = (i == n ? back : 1); j <= n; j++) if (j != i) { line = line sep j; sep = "," }
+            print line
+        }
+        line = 1; for (i = 2; i <= n; i++) line = line "," i; print line }'
+}
 # Node i links to its next, its seventh-next and to 7i (mod 20,000): 60,000 lines criss-cross the
 # circle. The path runs along the ring, so it has no good loop and the report stays tiny.
-awk 'BEGIN { n = 20000
-             for (i = 1; i <= n; i++) printf "%d:%d,%d,%d\n", i, i % n + 1, (i + 6) % n + 1, (i * 7) % n + 1
-             print "1,2,3,4,5,6" }' > "$work/nodes/Data.txt"
+nodes_data() {
+    awk 'BEGIN { n = 20000
+                 for (i = 1; i <= n; i++) printf "%d:%d,%d,%d\n", i, i % n + 1, (i + 6) % n + 1, (i * 7) % n + 1
+                 print "1,2,3,4,5,6" }'
+}
+# The console benchmark's path of 600 ids: every verdict, a report of tens of megabytes, few loops.
+report_data() {
+    printf '1:2\n2:3,1\n3:4\n4:5\n5:6\n6:7\n7:8\n8:1\n'
+    awk 'BEGIN { split("1,2,3,4,5,6,7,8,1,2", ids, ","); n = 10; split("3,4,13,1,2,1,2", block, ",")
+                 while (n < 600) for (i = 1; i <= 7 && n < 600; i++) ids[++n] = block[i]
+                 line = ids[1]; for (i = 2; i <= 600; i++) line = line "," ids[i]; print line }'
+}
+make_case() {  # name, then the command that writes its Data.txt
+    mkdir -p "$work/$1"
+    "${@:2}" > "$work/$1/Data.txt"
+}
+make_case loops1001 loops_data 47 35
+make_case loops5005 loops_data 102 46
+make_case loops10000 loops_data 143 12
+make_case complete200 loops_data 200 1
+make_case example cat examples/Data.txt
+make_case report600 report_data
+make_case nodes20000 nodes_data
 
-# Nodes 1..47 each link to all the others, and the path visits them in order: every candidate is a
-# good loop, (45 x 46) / 2 = 1,035 of them, except where node 47 cannot close back to the start.
-# It links back only to 36..46, which fails the 35 candidates that start at 1..35 and end at 47.
-awk 'BEGIN { n = 47
-             for (i = 1; i < n; i++) {
-                 line = i ":"; sep = ""
-                 for (j = 1; j <= n; j++) if (j != i) { line = line sep j; sep = "," }
-                 print line
-             }
-             line = n ":36"; for (j = 37; j < n; j++) line = line "," j; print line
-             line = 1; for (i = 2; i <= n; i++) line = line "," i; print line }' > "$work/loops/Data.txt"
+good_loops() { (cd "$work/$1" && "$binary" | grep -c '^Is A Good Loop $' || true); }
+wall_ms() { (cd "$work/$1" && "$measure" 1 "$2" | cut -d' ' -f1); }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-good=$(cd "$work/loops" && "$build/loopgraph" | grep -c '^Is A Good Loop $' || true)
-[ "$good" -eq 1000 ] || { echo "the loops file yields $good good loops, not 1000" >&2; exit 1; }
-
-printf 'best of %d runs; times in ms, peak resident memory in MiB\n' "$runs"
-printf '%-8s %-10s %9s %9s %8s %9s %9s %9s %8s %8s\n' case canvas run_wall run_cpu peak_MiB png_wall png_cpu \
-    png_share ratio ratio_wall
-for case in example nodes loops; do
-    cd "$work/$case"
-    read -r wall cpu peak_kib < <("$build/bench/measure_run" "$runs" "$build/loopgraph")
-    size=$(od -An -tu1 -j16 -N8 graph.png | awk '{ printf "%dx%d", $1*2^24+$2*2^16+$3*2^8+$4, $5*2^24+$6*2^16+$7*2^8+$8 }')
-    # The encoder alone, on the very picture this run drew, written beside it like the run writes it.
-    read -r png_wall png_cpu < <("$build/bench/png_bench" graph.png again.png --benchmark_repetitions="$runs" \
-        --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-        awk -F, '$1 ~ /_min"?$/ { print $3, $4 }')
-    awk -v c="$case" -v s="$size" -v w="$wall" -v u="$cpu" -v k="$peak_kib" -v pw="$png_wall" -v pu="$png_cpu" 'BEGIN {
-        printf "%-8s %-10s %9.1f %9.1f %8.1f %9.1f %9.1f %8.0f%% %8.2f %8.2f\n", c, s, w, u, k / 1024, pw, pu,
-               100 * pu / u, u / pu, w / pw }'
+echo "== 1. whole run / encoding its picture alone, 1,001 good loops"
+[ "$(good_loops loops1001)" -eq 1001 ] || { echo "the data does not yield 1,001 good loops" >&2; exit 1; }
+ratios=()
+for round in $(seq "$rounds"); do
+    run=$(wall_ms loops1001 "$binary")
+    encode=$("$png_bench" "$work/loops1001/graph.png" --benchmark_repetitions=3 --benchmark_format=csv \
+        --benchmark_report_aggregates_only=true 2>/dev/null | awk -F, '$1 ~ /_min"?$/ { print $3 }')
+    ratio=$(awk -v r="$run" -v e="$encode" 'BEGIN { printf "%.3f", r / e }')
+    ratios+=("$ratio")
+    printf 'round %d: run %7.1f ms, encoding %7.1f ms, ratio %s\n' "$round" "$run" "$encode" "$ratio"
 done
-# ratio = run_cpu / png_cpu, the whole run over encoding its PNG alone; png_share is its inverse.
-awk 'BEGIN { printf "targets on loops: ratio <= 1.50; peak < %.1f MiB (32 MiB + the 800 x 40940 x 3 byte canvas)\n",
-             32 + 800 * 40940 * 3 / 1048576 }'
+printf 'median ratio: %s (target: at most 1.2)\n' "$(printf '%s\n' "${ratios[@]}" | median)"
+
+echo "== 2. peak memory"
+for case in loops5005 loops10000 complete200; do
+    read -r wall _ peak_kib < <(cd "$work/$case" && "$measure" 1 "$binary")
+    dir=$work/$case
+    bytes=$(cd "$dir" && "$binary" | tee report.txt | wc -c)
+    size=$(od -An -tu1 -j16 -N8 "$dir/graph.png" | awk '{ printf "%dx%d", $1*2^24+$2*2^16+$3*2^8+$4, $5*2^24+$6*2^16+$7*2^8+$8 }')
+    same=""
+    if [ -n "$baseline" ]; then
+        mkdir -p "$dir/baseline"
+        cp "$dir/Data.txt" "$dir/baseline/"
+        (cd "$dir/baseline" && "$baseline" > report.txt)
+        if cmp -s "$dir/report.txt" "$dir/baseline/report.txt" && cmp -s "$dir/graph.png" "$dir/baseline/graph.png"; then
+            same=", report and graph.png the same as the baseline's"
+        else
+            same=", DIFFERENT from the baseline"
+        fi
+    fi
+    printf '%-12s %s good loops, picture %s, report %d bytes: peak %.1f MiB, %.2f s%s\n' "$case" \
+        "$(grep -c '^Is A Good Loop $' "$dir/report.txt")" "$size" "$bytes" "$(echo "$peak_kib / 1024" | bc -l)" \
+        "$(echo "$wall / 1000" | bc -l)" "$same"
+done
+
+[ -n "$baseline" ] || { echo "== 3. skipped: no BASELINE or BASELINE_REV"; exit 0; }
+echo "== 3. this build / the baseline, paired rounds"
+for case in example report600 nodes20000; do
+    ratios=()
+    for round in $(seq "$rounds"); do
+        if ((round % 2)); then
+            old=$(wall_ms "$case" "$baseline"); new=$(wall_ms "$case" "$binary")
+        else
+            new=$(wall_ms "$case" "$binary"); old=$(wall_ms "$case" "$baseline")
+        fi
+        ratios+=("$(awk -v n="$new" -v o="$old" 'BEGIN { printf "%.3f", n / o }')")
+    done
+    printf '%-12s median %s over %d rounds (%s)\n' "$case" "$(printf '%s\n' "${ratios[@]}" | median)" "$rounds" "${ratios[*]}"
+done

@@ -1,25 +1,29 @@
-// Small arbitrary graphs drawn whole, in memory: whatever the ids, links, repeats and loops, drawing
-// succeeds on a system with fonts, prints nothing without a file name and touches no pixel outside
-// the canvas (the sanitizers watch that).
+// Small arbitrary graphs drawn as the program draws them, the rows streamed but not encoded: whatever
+// the ids, links, repeats, loops and text, drawing succeeds on a system with fonts, every row of the
+// picture comes out, and no pixel outside the chart rows or the text band is touched (the sanitizers
+// watch that). The fonts, their glyph caches and both canvases are made once per process, as one run
+// makes them once: each input then costs only its own drawing.
 //
 // Input layout, read front to back; a byte that runs out reads as 0:
 //   byte 0       node records, 0 to 40 (mod 41)
 //   per record   an id byte, a link count byte (1 to 4), then that many link id bytes
-//   next byte    loops, 0 to 8 (mod 9); bit 7 set: the rest of the input is the loop list text itself
-//   per loop     a length byte (3 to 6 ids before the closing one), then that many id bytes
+//   next byte    loops, 0 to 8 (mod 9); bit 7 set: the rest of the input is the text itself, a line per line feed
+//   per loop     a length byte (3 to 6 ids before the closing one), then that many id bytes; the loops
+//                follow one another along the path
 // An id byte names a small id, so that links and loops meet; the top few name the largest ids.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "common/output.h"
-#include "common/result.h"
 #include "graph_data/graph_data.h"
 #include "loop_check/loop_check.h"
-#include "picture/picture.h"
+#include "picture/rows.h"
 
 namespace {
 
@@ -56,26 +60,34 @@ graph_data::NodeTable read_nodes(ByteReader& bytes) {
     return nodes;
 }
 
-graph_data::LoopList read_loops(ByteReader& bytes, unsigned count) {
+// Each loop is a stretch of the path that the loops laid end to end make.
+void read_loops(ByteReader& bytes, unsigned count, graph_data::Path& path, graph_data::LoopList& loops) {
     constexpr unsigned min_open_ids = 3;
     constexpr unsigned max_open_ids = 6;
-    graph_data::LoopList loops(count);
-    for (graph_data::Loop& loop : loops) {
-        loop.resize(min_open_ids + bytes.next() % (max_open_ids - min_open_ids + 1));
-        for (graph_data::Id& id : loop) id = read_id(bytes);
-        loop.push_back(loop.front());
+    for (unsigned loop = 0; loop < count; ++loop) {
+        std::size_t const start = path.size();
+        for (unsigned ids = min_open_ids + bytes.next() % (max_open_ids - min_open_ids + 1); ids > 0; --ids)
+            path.push_back(read_id(bytes));
+        loops.push_back({start, path.size() - 1});
     }
-    return loops;
 }
 
-// Raw text may hold any bytes, but every line makes the canvas 40 rows taller: keep it short.
-std::string capped_text(std::string_view text) {
-    constexpr std::size_t max_line_feeds = 12;
-    std::size_t line_feeds = 0;
-    std::size_t end = 0;
-    while (end < text.size() && line_feeds < max_line_feeds)
-        if (text[end++] == '\n') ++line_feeds;
-    return std::string{text.substr(0, end)};
+// Raw text may hold any bytes; every line makes the picture 40 rows taller, so keep it to a few.
+std::vector<std::string> raw_lines(std::string_view text) {
+    constexpr std::size_t max_lines = 12;
+    std::vector<std::string> lines;
+    while (!text.empty() && lines.size() < max_lines) {
+        std::size_t const feed = std::min(text.find('\n'), text.size());
+        lines.emplace_back(text.substr(0, feed));
+        text.remove_prefix(std::min(feed + 1, text.size()));
+    }
+    return lines;
+}
+
+std::unique_ptr<picture::Canvas> make_canvas(std::uint32_t height, int first_row) {
+    auto made = picture::Canvas::create(picture::canvas_width, height, first_row);
+    if (!made.ok()) __builtin_trap();
+    return std::move(made).value();
 }
 
 }  // namespace
@@ -83,16 +95,33 @@ std::string capped_text(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     constexpr unsigned max_loops = 8;
     constexpr std::uint8_t raw_text_flag = 0x80;
-    ByteReader bytes(data, size);
-    graph_data::NodeTable nodes = read_nodes(bytes);
-    std::uint8_t const loop_byte = bytes.next();
-    graph_data::LoopList loops = read_loops(bytes, (loop_byte & ~raw_text_flag) % (max_loops + 1));
-    std::string text = (loop_byte & raw_text_flag) ? capped_text(bytes.rest()) : loop_check::format_loop_list(loops);
+    static picture::Fonts fonts;
+    static std::unique_ptr<picture::Canvas> const chart = make_canvas(picture::chart_rows, 0);
+    static std::unique_ptr<picture::Canvas> const band = make_canvas(picture::line_band_rows, picture::text_top_row);
 
-    std::string printed;
-    common::Output out(printed, 64);
-    common::Status const drawn = picture::draw_image(std::move(nodes), std::move(loops), std::move(text), out, "");
-    if (!drawn.ok()) __builtin_trap();  // fonts are installed and every size is fixed: nothing may fail
-    if (!out.flush() || !printed.empty()) __builtin_trap();  // an in-memory picture is never announced
+    ByteReader bytes(data, size);
+    graph_data::NodeTable const nodes = read_nodes(bytes);
+    std::uint8_t const loop_byte = bytes.next();
+    graph_data::Path path;
+    graph_data::LoopList loops;
+    read_loops(bytes, (loop_byte & ~raw_text_flag) % (max_loops + 1), path, loops);
+    std::vector<std::string> const lines = (loop_byte & raw_text_flag) ? raw_lines(bytes.rest()) : std::vector<std::string>{};
+    picture::TextLines const text =
+        (loop_byte & raw_text_flag)
+            ? picture::TextLines{lines.size(), [&lines](std::size_t k, std::string& line) { line = lines[k]; }}
+            : picture::TextLines{loop_check::loop_list_line_count(loops), [&](std::size_t k, std::string& line) {
+                                     loop_check::loop_list_line(path, loops, k, line);
+                                 }};
+
+    chart->fill(picture::background_colour);
+    // Fonts are installed and every size is fixed: nothing may fail.
+    if (!picture::draw_chart(*chart, fonts, nodes, picture::place_nodes(nodes), path, loops).ok()) __builtin_trap();
+    picture::PictureRows rows(*chart, *band, text, fonts, picture::canvas_height(text.count).value());
+    unsigned touched = 0;
+    for (std::uint32_t row = 0; row < rows.height(); ++row) {
+        std::uint8_t const* pixels = rows.next();
+        touched += pixels[0] + pixels[chart->row_bytes() - 1];  // each row must be a whole row of the picture
+    }
+    if (!rows.text_drawn().ok() || touched == 0) __builtin_trap();
     return 0;
 }

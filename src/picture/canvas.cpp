@@ -1,5 +1,6 @@
 #include "picture/canvas.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,7 @@ common::Result<std::unique_ptr<Canvas>> Canvas::create(std::uint32_t width, std:
         return common::Error{"canvas of " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels is too large"};
     std::size_t const bytes = std::size_t{width} * height * 3;
-    PixelBuffer pixels{static_cast<std::uint8_t*>(std::calloc(bytes, 1))};
+    PixelBuffer pixels = common::allocate_pages(bytes);
     if (!pixels)
         return common::Error{"cannot allocate a canvas of " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels (" + std::to_string(bytes) + " bytes)"};
@@ -22,7 +23,7 @@ common::Result<std::unique_ptr<Canvas>> Canvas::create(std::uint32_t width, std:
 }
 
 Canvas::Canvas(std::uint32_t width, std::uint32_t height, int first_row, PixelBuffer pixels)
-    : m_width(width), m_height(height), m_first_row(first_row), m_pixels(std::move(pixels)) {}
+    : m_width(width), m_height(height), m_first_row(first_row), m_pixels(std::move(pixels)), m_pattern(row_bytes()) {}
 
 Rgb Canvas::at(int column, int row) const {
     std::uint8_t const* p = row_data(row) + static_cast<std::size_t>(column) * 3;
@@ -40,12 +41,21 @@ void Canvas::fill(Rgb colour) {
         std::memcpy(first_row + row * row_bytes(), first_row, row_bytes());
 }
 
-void Canvas::fill_span(int row, int first, int last, Rgb colour) {
-    std::uint8_t* p = pixel(first, row);
-    for (int column = first; column <= last; ++column, p += 3) {
-        p[0] = colour.r;
-        p[1] = colour.g;
-        p[2] = colour.b;
+void Canvas::prepare_pattern(Rgb colour, std::size_t pixels) {
+    if (colour != m_pattern_colour) {
+        m_pattern_colour = colour;
+        m_pattern_pixels = 0;
+    }
+    if (m_pattern_pixels == 0) {
+        m_pattern[0] = m_pattern_colour.r;
+        m_pattern[1] = m_pattern_colour.g;
+        m_pattern[2] = m_pattern_colour.b;
+        m_pattern_pixels = 1;
+    }
+    while (m_pattern_pixels < pixels) {  // doubling: a few copies even for a whole row
+        std::size_t const copied = std::min(m_pattern_pixels, pixels - m_pattern_pixels);
+        std::memcpy(m_pattern.data() + m_pattern_pixels * 3, m_pattern.data(), copied * 3);
+        m_pattern_pixels += copied;
     }
 }
 

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
-#include "common/c_free.h"
+#include "common/pages.h"
 #include "common/result.h"
 
 namespace picture {
@@ -61,17 +63,26 @@ public:
 
     void fill(Rgb colour);
     // Sets the pixels [first, last] of one row; the caller has clipped them to the canvas.
-    void fill_span(int row, int first, int last, Rgb colour);
+    void fill_span(int row, int first, int last, Rgb colour) {
+        auto const pixels = static_cast<std::size_t>(last - first + 1);
+        if (colour != m_pattern_colour || m_pattern_pixels < pixels) prepare_pattern(colour, pixels);
+        std::memcpy(pixel(first, row), m_pattern.data(), pixels * 3);
+    }
 
 private:
-    // calloc: a large buffer comes straight from the kernel already zeroed, with no pass to clear it.
-    using PixelBuffer = std::unique_ptr<std::uint8_t[], common::CFree<std::free>>;
+    using PixelBuffer = common::PageBuffer;
     Canvas(std::uint32_t width, std::uint32_t height, int first_row, PixelBuffer pixels);
+
+    void prepare_pattern(Rgb colour, std::size_t pixels);
 
     std::uint32_t m_width;
     std::uint32_t m_height;
     int m_first_row;
     PixelBuffer m_pixels;
+    // A run of pixels of the colour last filled with, grown as needed: a span is then one memcpy.
+    std::vector<std::uint8_t> m_pattern;
+    Rgb m_pattern_colour;
+    std::size_t m_pattern_pixels = 0;
 };
 
 }  // namespace picture

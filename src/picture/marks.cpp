@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <unordered_set>
 
 #include "common/output.h"
@@ -36,13 +37,16 @@ void draw_loop_segments(Canvas& canvas, PositionMap const& positions, std::span<
 
 // Marks go by record, not by occurrence: the loop's closing id does not mark its node twice.
 common::Status draw_loop_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
-                               PositionMap const& positions, std::span<graph_data::Id const> open_ids, Rgb colour) {
+                               PositionMap const& positions, std::span<graph_data::Id const> open_ids,
+                               std::size_t loop, Rgb colour, FinalMarks const* final) {
     std::unordered_set<graph_data::Id> const members(open_ids.begin(), open_ids.end());
-    for (graph_data::Node const& node : nodes) {
+    for (std::size_t record = 0; record < nodes.size(); ++record) {
+        graph_data::Node const& node = nodes[record];
         if (!members.contains(node.id)) continue;
         ChartPoint const* chart_pt = find_point(positions, node.id);
         if (!chart_pt) continue;
-        if (common::Status status = draw_node_mark(canvas, fonts, node, *chart_pt, colour); !status.ok())
+        bool const covered = final && !final->final_in_loop(node.id, record, loop);
+        if (common::Status status = draw_node_mark(canvas, fonts, node, *chart_pt, colour, covered); !status.ok())
             return status;
     }
     return common::success();
@@ -58,12 +62,38 @@ Rgb loop_colour(std::uint64_t k, std::uint64_t n) {
 }
 
 common::Status draw_node_mark(Canvas& canvas, Fonts& fonts, graph_data::Node const& node, ChartPoint chart_pt,
-                              Rgb colour) {
+                              Rgb colour, bool covered_later) {
     PixelPoint const anchor = chart_to_pixel(chart_pt);
-    fill_disc(canvas, anchor, disc_radius, colour);
+    HiddenDisc const disc{anchor, disc_radius};
+    if (!covered_later) fill_disc(canvas, anchor, disc_radius, colour);
     PixelPoint const label_at{anchor.column + label_offset, anchor.row + label_offset};
     return draw_text_at(canvas, fonts, common::id_text(node.id), FontStyle::bold, label_size, text_colour,
-                        label_at);
+                        label_at, covered_later ? &disc : nullptr);
+}
+
+FinalMarks::FinalMarks(graph_data::NodeTable const& nodes, graph_data::Path const& path,
+                       graph_data::LoopList const& loops) {
+    for (std::size_t record = 0; record < nodes.size(); ++record) m_last_record[nodes[record].id] = record;
+    for (std::size_t loop = 0; loop < loops.size(); ++loop)
+        for (graph_data::Id id : graph_data::open_ids(path, loops[loop]))
+            if (m_last_record.contains(id)) m_last_loop[id] = loop;
+}
+
+bool FinalMarks::final_plain(graph_data::Id id, std::size_t record) const {
+    return !m_last_loop.contains(id) && m_last_record.at(id) == record;
+}
+
+bool FinalMarks::final_in_loop(graph_data::Id id, std::size_t record, std::size_t loop) const {
+    auto const last = m_last_loop.find(id);
+    return last != m_last_loop.end() && last->second == loop && m_last_record.at(id) == record;
+}
+
+bool labels_are_sure(Fonts& fonts) {
+    // Every pair of digits side by side, so every kerning a label can ask for.
+    std::string digit_pairs;
+    for (char first = '0'; first <= '9'; ++first)
+        for (char second = '0'; second <= '9'; ++second) digit_pairs += {first, second};
+    return prepare_text(fonts, digit_pairs, FontStyle::bold, label_size).ok();
 }
 
 common::Status draw_links(Canvas& canvas, graph_data::NodeTable const& nodes, PositionMap const& positions) {
@@ -79,11 +109,13 @@ common::Status draw_links(Canvas& canvas, graph_data::NodeTable const& nodes, Po
 }
 
 common::Status draw_node_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
-                               PositionMap const& positions) {
-    for (graph_data::Node const& node : nodes) {
+                               PositionMap const& positions, FinalMarks const* final) {
+    for (std::size_t record = 0; record < nodes.size(); ++record) {
+        graph_data::Node const& node = nodes[record];
         ChartPoint const* chart_pt = find_point(positions, node.id);
         if (!chart_pt) continue;
-        if (common::Status status = draw_node_mark(canvas, fonts, node, *chart_pt, mark_colour); !status.ok())
+        bool const covered = final && !final->final_plain(node.id, record);
+        if (common::Status status = draw_node_mark(canvas, fonts, node, *chart_pt, mark_colour, covered); !status.ok())
             return status;
     }
     return common::success();
@@ -91,14 +123,14 @@ common::Status draw_node_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTab
 
 common::Status draw_loops(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
                           PositionMap const& positions, graph_data::Path const& path,
-                          graph_data::LoopList const& loops) {
+                          graph_data::LoopList const& loops, FinalMarks const* final) {
     std::uint64_t const loop_count = loops.size();
     for (std::size_t i = 0; i < loops.size(); ++i) {
         std::span<graph_data::Id const> const open_ids = graph_data::open_ids(path, loops[i]);
         draw_loop_segments(canvas, positions, open_ids, loop_count);
         Rgb const colour = loop_colour(i, loop_count);
-        if (common::Status status = draw_loop_marks(canvas, fonts, nodes, positions, open_ids, colour); !status.ok())
-            return status;
+        common::Status status = draw_loop_marks(canvas, fonts, nodes, positions, open_ids, i, colour, final);
+        if (!status.ok()) return status;
     }
     return common::success();
 }

@@ -2,7 +2,9 @@
 // The graph in the chart region: link lines, node marks and, on top, the loops in palette colours.
 // Painter's model: every request covers what was drawn before it, so the drawing order is the look.
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 #include "common/result.h"
 #include "graph_data/graph_data.h"
@@ -23,22 +25,42 @@ inline constexpr int label_offset = -10;    // the label's box starts up and lef
 // k = n - 1, growing on past it with each channel held at 255.
 Rgb loop_colour(std::uint64_t k, std::uint64_t n);
 
-// A disc of radius 30 on the node's mapped point, then its id as a label over it.
+// A disc of radius 30 on the node's mapped point, then its id as a label over it. A mark whose disc a
+// later mark of the same id will cover is drawn as the part of its label outside the disc: the rest
+// would not show.
 common::Status draw_node_mark(Canvas& canvas, Fonts& fonts, graph_data::Node const& node, ChartPoint chart_pt,
-                              Rgb colour);
+                              Rgb colour, bool covered_later = false);
+
+// Which mark is the last one drawn for each id: every mark of an id lands on the same point with the
+// same disc, so the last one covers the discs of all that came before it. Only to be used when no label
+// can fail to draw; otherwise the drawing may stop before the last mark.
+class FinalMarks {
+public:
+    FinalMarks(graph_data::NodeTable const& nodes, graph_data::Path const& path, graph_data::LoopList const& loops);
+    bool final_plain(graph_data::Id id, std::size_t record) const;
+    bool final_in_loop(graph_data::Id id, std::size_t record, std::size_t loop) const;
+
+private:
+    std::unordered_map<graph_data::Id, std::size_t> m_last_record;  // of each id, in table order
+    std::unordered_map<graph_data::Id, std::size_t> m_last_loop;    // of each id that a loop holds
+};
+
+// Whether no label can fail to draw: every digit renders and every pair of digits has its kerning.
+bool labels_are_sure(Fonts& fonts);
 
 // One line per listed link, in table and list order; links to ids without a point are skipped.
 // Lines cannot fail; the Status keeps the three drawing steps alike for draw_image.
 common::Status draw_links(Canvas& canvas, graph_data::NodeTable const& nodes, PositionMap const& positions);
 
-// A mark in the mark colour for every record whose id has a point, repeated ids included.
+// A mark in the mark colour for every record whose id has a point, repeated ids included. Given final,
+// the marks that a later one covers are drawn as their labels only.
 common::Status draw_node_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
-                               PositionMap const& positions);
+                               PositionMap const& positions, FinalMarks const* final = nullptr);
 
 // Loop by loop: its segments, segment j in loop_colour(j, n), then the marks of the records whose
 // id is in the loop, in loop_colour(i, n) for loop i. Stops at the first failure.
 common::Status draw_loops(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
                           PositionMap const& positions, graph_data::Path const& path,
-                          graph_data::LoopList const& loops);
+                          graph_data::LoopList const& loops, FinalMarks const* final = nullptr);
 
 }  // namespace picture

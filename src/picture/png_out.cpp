@@ -8,6 +8,7 @@
 #include <spng.h>
 
 #include "common/c_free.h"
+#include "common/pages.h"
 #include "picture/canvas.h"
 
 namespace picture {
@@ -36,7 +37,7 @@ struct PngFile::State {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t rows_written = 0;
-    std::unique_ptr<char[]> buffer;  // declared before the file, so that it outlives the stream that uses it
+    common::PageBuffer buffer;  // declared before the file, so that it outlives the stream that uses it
     FilePtr file;
     SpngCtx ctx;
     common::Status status = common::success();  // the first failure, kept
@@ -59,10 +60,11 @@ common::Result<std::unique_ptr<PngFile>> PngFile::create(std::string const& file
     state->file_name = file_name;
     state->width = width;
     state->height = height;
-    state->buffer.reset(new char[write_buffer_bytes]);
+    state->buffer = common::allocate_pages(write_buffer_bytes);
+    if (!state->buffer) return common::Error{"cannot allocate a write buffer for " + file_name};
     state->file.reset(std::fopen(file_name.c_str(), "wb"));
     if (!state->file) return common::Error{io_failure("create", file_name, errno)};
-    if (std::setvbuf(state->file.get(), state->buffer.get(), _IOFBF, write_buffer_bytes) != 0)
+    if (std::setvbuf(state->file.get(), reinterpret_cast<char*>(state->buffer.get()), _IOFBF, write_buffer_bytes) != 0)
         return common::Error{io_failure("buffer", file_name, errno)};
 
     state->ctx.reset(spng_ctx_new(SPNG_CTX_ENCODER));

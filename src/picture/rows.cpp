@@ -1,13 +1,20 @@
 #include "picture/rows.h"
 
+#include <optional>
+
 namespace picture {
 
 common::Status draw_chart(Canvas& chart, Fonts& fonts, graph_data::NodeTable const& nodes,
                           PositionMap const& positions, graph_data::Path const& path,
                           graph_data::LoopList const& loops) {
     if (common::Status status = draw_links(chart, nodes, positions); !status.ok()) return status;
-    if (common::Status status = draw_node_marks(chart, fonts, nodes, positions); !status.ok()) return status;
-    return draw_loops(chart, fonts, nodes, positions, path, loops);
+    // Most marks of a picture with many loops are covered by a later mark of the same node; when no label
+    // can fail, so that the last marks are sure to come, the covered ones are left out.
+    std::optional<FinalMarks> final;
+    if (labels_are_sure(fonts)) final.emplace(nodes, path, loops);
+    FinalMarks const* const covering = final ? &*final : nullptr;
+    if (common::Status status = draw_node_marks(chart, fonts, nodes, positions, covering); !status.ok()) return status;
+    return draw_loops(chart, fonts, nodes, positions, path, loops, covering);
 }
 
 PictureRows::PictureRows(Canvas const& chart, Canvas& band, TextLines const& text, Fonts& fonts,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace picture {
 
@@ -32,20 +33,40 @@ Quad band_corners(PixelPoint from, PixelPoint to, int width) {
             moved(from, -off_x, -off_y)};
 }
 
-// Where the row line meets the quad: the lowest and highest column of its crossings with the
-// edges. The band is convex, so every column between them is inside.
-bool row_extent(Quad const& quad, double row, double& low, double& high) {
-    low = std::numeric_limits<double>::infinity();
-    high = -low;
+// One side of the quad, with what every row asks of it worked out once.
+struct Edge {
+    Corner p;
+    double first_row;  // the rows it spans, both ends included
+    double last_row;
+    double d_column;  // q - p
+    double d_row;
+    double low_column;  // for a level edge
+    double high_column;
+};
+
+std::array<Edge, 4> edges_of(Quad const& quad) {
+    std::array<Edge, 4> edges;
     for (std::size_t i = 0; i < quad.size(); ++i) {
         Corner const p = quad[i];
         Corner const q = quad[(i + 1) % quad.size()];
-        if (row < std::min(p.row, q.row) || row > std::max(p.row, q.row)) continue;
-        if (p.row == q.row) {
-            low = std::min({low, p.column, q.column});
-            high = std::max({high, p.column, q.column});
+        edges[i] = {p, std::min(p.row, q.row), std::max(p.row, q.row), q.column - p.column, q.row - p.row,
+                    std::min(p.column, q.column), std::max(p.column, q.column)};
+    }
+    return edges;
+}
+
+// Where the row line meets the quad: the lowest and highest column of its crossings with the
+// edges. The band is convex, so every column between them is inside.
+bool row_extent(std::array<Edge, 4> const& edges, double row, double& low, double& high) {
+    low = std::numeric_limits<double>::infinity();
+    high = -low;
+    for (Edge const& edge : edges) {
+        if (row < edge.first_row || row > edge.last_row) continue;
+        if (edge.d_row == 0) {
+            low = std::min(low, edge.low_column);
+            high = std::max(high, edge.high_column);
         } else {
-            double const column = p.column + (row - p.row) * (q.column - p.column) / (q.row - p.row);
+            double const column = edge.p.column + (row - edge.p.row) * edge.d_column / edge.d_row;
             low = std::min(low, column);
             high = std::max(high, column);
         }
@@ -68,6 +89,88 @@ bool clip_span(Canvas const& canvas, double low, double high, int& first, int& l
     return true;
 }
 
+// Corners this close to the canvas keep every product of the stepping below well inside 64 bits, and
+// every crossing far enough from a whole column that the division above lands on the same side of it.
+constexpr double exact_range = 1 << 20;
+
+bool near_canvas(Quad const& quad) {
+    return std::all_of(quad.begin(), quad.end(), [](Corner c) {
+        return std::abs(c.column) <= exact_range && std::abs(c.row) <= exact_range;
+    });
+}
+
+// The floor of a / b for b > 0.
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    std::int64_t const q = a / b;
+    return q * b > a ? q - 1 : q;
+}
+
+// One side of the quad walked down the rows in whole numbers: where it crosses row top + t is
+// base + t * d_column / d_row, kept as its floor (base + whole) and the remainder rest / d_row. The
+// same columns, floored and ceiled, as the division gives near the canvas, with no division per row.
+struct EdgeSteps {
+    std::int64_t top = 0;
+    std::int64_t bottom = 0;
+    std::int64_t low = 0;  // a level edge's columns
+    std::int64_t high = 0;
+    std::int64_t base = 0;
+    std::int64_t d_row = 0;
+    std::int64_t step_whole = 0;  // floor(d_column / d_row), and what it leaves
+    std::int64_t step_rest = 0;
+    std::int64_t whole = 0;
+    std::int64_t rest = 0;
+
+    EdgeSteps(Corner a, Corner b, std::int64_t first_row) {
+        if (a.row > b.row) std::swap(a, b);
+        top = static_cast<std::int64_t>(a.row);
+        bottom = static_cast<std::int64_t>(b.row);
+        low = static_cast<std::int64_t>(std::min(a.column, b.column));
+        high = static_cast<std::int64_t>(std::max(a.column, b.column));
+        base = static_cast<std::int64_t>(a.column);
+        d_row = bottom - top;
+        if (d_row == 0) return;
+        auto const d_column = static_cast<std::int64_t>(b.column) - base;
+        step_whole = floor_div(d_column, d_row);
+        step_rest = d_column - step_whole * d_row;
+        std::int64_t const t = std::clamp<std::int64_t>(first_row - top, 0, d_row);
+        whole = floor_div(t * d_column, d_row);
+        rest = t * d_column - whole * d_row;
+    }
+    // Widens [first, last] by where the edge crosses row, if it does, then steps on to the next row.
+    void take(std::int64_t row, std::int64_t& first, std::int64_t& last) {
+        if (row < top || row > bottom) return;
+        if (d_row == 0) {
+            first = std::min(first, low);
+            last = std::max(last, high);
+            return;
+        }
+        first = std::min(first, base + whole + (rest != 0 ? 1 : 0));
+        last = std::max(last, base + whole);
+        if (row == bottom) return;
+        whole += step_whole;
+        rest += step_rest;
+        if (rest >= d_row) {
+            rest -= d_row;
+            ++whole;
+        }
+    }
+};
+
+void fill_quad_in_steps(Canvas& canvas, Quad const& quad, std::int64_t first_row, std::int64_t last_row,
+                        Rgb colour) {
+    std::array<EdgeSteps, 4> edges{EdgeSteps(quad[0], quad[1], first_row), EdgeSteps(quad[1], quad[2], first_row),
+                                   EdgeSteps(quad[2], quad[3], first_row), EdgeSteps(quad[3], quad[0], first_row)};
+    std::int64_t const right = rightmost_column(canvas);
+    for (std::int64_t row = first_row; row <= last_row; ++row) {
+        std::int64_t first = std::numeric_limits<std::int64_t>::max();
+        std::int64_t last = std::numeric_limits<std::int64_t>::min();
+        for (EdgeSteps& edge : edges) edge.take(row, first, last);
+        first = std::max<std::int64_t>(first, 0);
+        last = std::min(last, right);
+        if (first <= last) canvas.fill_span(static_cast<int>(row), static_cast<int>(first), static_cast<int>(last), colour);
+    }
+}
+
 }  // namespace
 
 void fill_band(Canvas& canvas, PixelPoint from, PixelPoint to, int width, Rgb colour) {
@@ -77,12 +180,15 @@ void fill_band(Canvas& canvas, PixelPoint from, PixelPoint to, int width, Rgb co
     double const first_row = std::max(top, static_cast<double>(canvas.first_row()));
     double const last_row = std::min(bottom, static_cast<double>(canvas.end_row() - 1));
     if (first_row > last_row) return;
+    if (near_canvas(quad))
+        return fill_quad_in_steps(canvas, quad, static_cast<std::int64_t>(first_row), static_cast<std::int64_t>(last_row), colour);
+    std::array<Edge, 4> const edges = edges_of(quad);
     for (auto row = static_cast<std::int64_t>(first_row); row <= static_cast<std::int64_t>(last_row); ++row) {
         double low = 0.0;
         double high = 0.0;
         int first = 0;
         int last = 0;
-        if (row_extent(quad, static_cast<double>(row), low, high) && clip_span(canvas, low, high, first, last))
+        if (row_extent(edges, static_cast<double>(row), low, high) && clip_span(canvas, low, high, first, last))
             canvas.fill_span(static_cast<int>(row), first, last, colour);
     }
 }
@@ -93,12 +199,15 @@ void fill_disc(Canvas& canvas, PixelPoint centre, int radius, Rgb colour) {
     std::int64_t const r = radius;
     std::int64_t const first_row = std::max<std::int64_t>(std::int64_t{centre.row} - r, canvas.first_row());
     std::int64_t const last_row = std::min<std::int64_t>(std::int64_t{centre.row} + r, canvas.end_row() - 1);
+    if (first_row > last_row) return;
     std::int64_t const right = rightmost_column(canvas);
+    // The widest dx with dx * dx <= room, carried from row to row, where it changes by little; the square
+    // root only gives the first guess.
+    std::int64_t const first_dy = first_row - centre.row;  // within -r..r, as the disc meets the canvas
+    auto half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(r * r - first_dy * first_dy)));
     for (std::int64_t row = first_row; row <= last_row; ++row) {
         std::int64_t const dy = row - centre.row;
         std::int64_t const room = r * r - dy * dy;
-        // The widest dx with dx * dx <= room; the square root only gives the first guess.
-        auto half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(room)));
         while (half * half > room) --half;
         while ((half + 1) * (half + 1) <= room) ++half;
         std::int64_t const first = std::max<std::int64_t>(centre.column - half, 0);

@@ -30,14 +30,25 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// A disc that something drawn later covers whole, so that what is drawn inside it now will not show.
+struct HiddenDisc {
+    PixelPoint centre;
+    int radius = 0;
+};
+
 // Draws UTF-8 text of the given size with its box's top-left corner on top_left; pixels off the
-// canvas are dropped.
+// canvas are dropped. Pixels inside hidden, when given, need not be drawn at all.
 //
 // The em is size / 1.24 pixels. Each character is rendered unhinted, in grey levels, into a cell of
 // size x size pixels whose top row is top_left.row - floor(0.24 em) and whose left column is the pen
 // truncated; the baseline is one em below the cell top. A character the face lacks is drawn as U+FFFD.
 common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text, FontStyle style, double size,
-                            Rgb colour, PixelPoint top_left);
+                            Rgb colour, PixelPoint top_left, HiddenDisc const* hidden = nullptr);
+
+// Renders every glyph of sample and looks up its advances and the kerning of each neighbouring pair, in
+// this style and size, and keeps them. Once it succeeds, drawing any text whose characters and pairs of
+// neighbours all occur in sample cannot fail.
+common::Status prepare_text(Fonts& fonts, std::string_view sample, FontStyle style, double size);
 
 // The box the text's top-left corner stands for: the advances and kernings scaled to the em, and the em,
 // both truncated to whole pixels.

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -123,6 +127,63 @@ TEST_F(Shapes, DiscWithExtremeValues) {
     canvas->fill({});
     picture::fill_disc(*canvas, {INT_MIN, INT_MAX}, INT_MAX, ink);
     EXPECT_TRUE(inked().empty());
+}
+
+// The band rule done the plain way, row by row: the rounded corners, where each edge crosses the row
+// by one division, every column from the lowest crossing (rounded up) to the highest (rounded down).
+void plain_band(picture::Canvas& canvas, PixelPoint from, PixelPoint to, int width, Rgb colour) {
+    if (from == to) return;
+    double const dx = static_cast<double>(to.column) - from.column;
+    double const dy = static_cast<double>(to.row) - from.row;
+    double const length = std::sqrt(dx * dx + dy * dy);
+    double const off_x = -dy / length * (width / 2.0);
+    double const off_y = dx / length * (width / 2.0);
+    auto const corner = [](PixelPoint p, double ox, double oy) {
+        return std::pair{std::round(p.column + ox), std::round(p.row + oy)};
+    };
+    std::pair<double, double> const quad[] = {corner(from, off_x, off_y), corner(to, off_x, off_y),
+                                              corner(to, -off_x, -off_y), corner(from, -off_x, -off_y)};
+    for (int row = 0; row < static_cast<int>(canvas.height()); ++row) {
+        double low = INFINITY;
+        double high = -INFINITY;
+        for (int i = 0; i < 4; ++i) {
+            auto const [pc, pr] = quad[i];
+            auto const [qc, qr] = quad[(i + 1) % 4];
+            if (row < std::min(pr, qr) || row > std::max(pr, qr)) continue;
+            if (pr == qr) {
+                low = std::min({low, pc, qc});
+                high = std::max({high, pc, qc});
+                continue;
+            }
+            double const column = pc + (row - pr) * (qc - pc) / (qr - pr);
+            low = std::min(low, column);
+            high = std::max(high, column);
+        }
+        double const first = std::max(std::ceil(low), 0.0);
+        double const last = std::min(std::floor(high), canvas.width() - 1.0);
+        if (first <= last) canvas.fill_span(row, static_cast<int>(first), static_cast<int>(last), colour);
+    }
+}
+
+// Whatever the direction, length and width, and wherever the ends, near the canvas or far beyond it.
+TEST(Band, MatchesTheRuleDoneThePlainWay) {
+    auto fast = picture::Canvas::create(120, 90).value();
+    auto plain = picture::Canvas::create(120, 90).value();
+    std::mt19937 random(20261215);
+    auto coordinate = [&random](int spread) { return std::uniform_int_distribution<int>(-spread, spread)(random) + 60; };
+    for (int round = 0; round < 20000; ++round) {
+        int const spread = round % 100 == 0 ? 1 << 21 : round % 3 == 0 ? 400 : 80;
+        PixelPoint const from{coordinate(spread), coordinate(spread)};
+        PixelPoint const to = round % 7 == 0 ? PixelPoint{from.column + coordinate(3) - 60, from.row + coordinate(3) - 60}
+                                             : PixelPoint{coordinate(spread), coordinate(spread)};
+        int const width = std::uniform_int_distribution<int>(1, 9)(random);
+        fast->fill({});
+        plain->fill({});
+        picture::fill_band(*fast, from, to, width, ink);
+        plain_band(*plain, from, to, width, ink);
+        ASSERT_EQ(std::memcmp(fast->data(), plain->data(), fast->row_bytes() * fast->height()), 0)
+            << "(" << from.column << ", " << from.row << ") to (" << to.column << ", " << to.row << ") width " << width;
+    }
 }
 
 }  // namespace

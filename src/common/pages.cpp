@@ -1,0 +1,26 @@
+#include "common/pages.h"
+
+#include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace common {
+
+PageBuffer allocate_pages(std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t huge_page = std::size_t{2} << 20;
+    if (bytes >= huge_page / 2 && bytes <= SIZE_MAX - huge_page) {
+        std::size_t const whole_pages = (bytes + huge_page - 1) / huge_page * huge_page;
+        void* block = nullptr;
+        if (posix_memalign(&block, huge_page, whole_pages) != 0) return nullptr;
+        (void)madvise(block, whole_pages, MADV_HUGEPAGE);  // before the first touch, which the zeroing is
+        std::memset(block, 0, bytes);
+        return PageBuffer{static_cast<std::uint8_t*>(block)};
+    }
+#endif
+    return PageBuffer{static_cast<std::uint8_t*>(std::calloc(bytes, 1))};
+}
+
+}  // namespace common
