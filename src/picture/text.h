@@ -37,7 +37,8 @@ struct HiddenDisc {
 };
 
 // Draws UTF-8 text of the given size with its box's top-left corner on top_left; pixels off the
-// canvas are dropped. Pixels inside hidden, when given, need not be drawn at all.
+// canvas are dropped. Pixels inside hidden, when given, may be left in any state: what is drawn there
+// later covers them.
 //
 // The em is size / 1.24 pixels. Each character is rendered unhinted, in grey levels, into a cell of
 // size x size pixels whose top row is top_left.row - floor(0.24 em) and whose left column is the pen

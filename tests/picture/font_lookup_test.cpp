@@ -81,6 +81,9 @@ TEST_F(NoFontsInstalled, EveryDrawFailsAndLeavesTheCanvas) {
     common::Status const list = picture::draw_loop_list_line(canvas, fonts, 0, "List of loops:");
     ASSERT_FALSE(list.ok());
     expect_names_cause(list.error().message);
+    common::Status const prepared = picture::prepare_text(fonts, "0123456789", FontStyle::bold, 40);
+    ASSERT_FALSE(prepared.ok());
+    expect_names_cause(prepared.error().message);
     for (int row = 0; row < 16; ++row)
         for (int column = 0; column < 16; ++column) ASSERT_EQ(canvas.at(column, row), picture::Rgb{});
 }

@@ -217,42 +217,54 @@ TEST(DrawImage, FileHoldsTheWholeCanvas) {
     }
 }
 
-// The normal face can draw every character but "7": the loop list text fails on its third line, after
-// " \u2022 Loop (1, 2, 3, ". Labels are bold and unharmed, so the chart is whole.
-TEST(DrawImage, ALineThatCannotBeDrawnEndsTheTextWhereItFails) {
+// One face of the two can draw every character but "7". Broken in the normal face, the loop list text
+// fails on its third line, after " \u2022 Loop (1, 2, 3, "; broken in the bold face, node 7's label fails,
+// the last mark of the chart, and the text region stays blank. Either way the file holds the picture as
+// far as it got, as drawing it whole does: no mark may be left out for a later one that never comes.
+TEST(DrawImage, AGlyphThatCannotBeDrawnEndsThePictureWhereItFails) {
     picture::SansSerifFaces const installed = picture::find_sans_serif_faces();
     ASSERT_TRUE(installed.normal.ok() && installed.bold.ok());
-    support::TempDir dir;
-    std::filesystem::create_directory(dir / "fonts");
-    dir.write("fonts/normal.ttf", support::face_with_broken_glyph(installed.normal.value().path, U'7'));
-    std::filesystem::copy_file(installed.bold.value().path, dir / "fonts/bold.ttf");
-    support::ScopedEnvironment const fonts_of_the_test(support::font_config(dir, "fonts"));
-
+    int const text_band = picture::text_top_row + 2 * static_cast<int>(picture::line_band_rows);
+    struct Case { char const* name; picture::FontStyle broken; int first_row; int last_row; };
+    Case const cases[] = {
+        {"loop list text", picture::FontStyle::normal, text_band, text_band + static_cast<int>(picture::line_band_rows) - 1},
+        {"label", picture::FontStyle::bold, 0, picture::text_top_row - 1},
+    };
     NodeTable const nodes{{1, {2}}, {2, {3}}, {3, {1, 7}}, {7, {1}}};
     Path const path{1, 2, 3, 7};
     LoopList const loops{{0, 2}, {0, 3}};  // 1 2 3 1, then 1 2 3 7 1
     picture::TextLines const text = loop_list_text(path, loops);
-    picture::Fonts fonts;
-    support::WholePicture const whole = support::draw_whole_picture(fonts, nodes, picture::place_nodes(nodes), path, loops, text);
-    ASSERT_FALSE(whole.drawn.ok());
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::TempDir dir;
+        std::filesystem::create_directory(dir / "fonts");
+        bool const bold = c.broken == picture::FontStyle::bold;
+        std::string const& broken = (bold ? installed.bold : installed.normal).value().path;
+        std::string const& whole_face = (bold ? installed.normal : installed.bold).value().path;
+        dir.write("fonts/broken.ttf", support::face_with_broken_glyph(broken, U'7'));
+        std::filesystem::copy_file(whole_face, dir / "fonts/whole.ttf");
+        support::ScopedEnvironment const fonts_of_the_test(support::font_config(dir, "fonts"));
 
-    std::string printed;
-    common::Output out(printed);
-    common::Status const drawn = picture::draw_image(nodes, path, loops, text, out, (dir / "graph.png").string());
-    ASSERT_FALSE(drawn.ok());
-    EXPECT_EQ(drawn.error().message, whole.drawn.error().message);
-    EXPECT_NE(drawn.error().message.find("FT_Load_Glyph"), std::string::npos) << drawn.error().message;
-    ASSERT_TRUE(out.flush());
-    EXPECT_EQ(printed, "");
+        picture::Fonts fonts;
+        support::WholePicture const whole =
+            support::draw_whole_picture(fonts, nodes, picture::place_nodes(nodes), path, loops, text);
+        ASSERT_FALSE(whole.drawn.ok());
+        std::string printed;
+        common::Output out(printed);
+        common::Status const drawn = picture::draw_image(nodes, path, loops, text, out, (dir / "graph.png").string());
+        ASSERT_FALSE(drawn.ok());
+        EXPECT_EQ(drawn.error().message, whole.drawn.error().message);
+        EXPECT_NE(drawn.error().message.find("FT_Load_Glyph"), std::string::npos) << drawn.error().message;
+        ASSERT_TRUE(out.flush());
+        EXPECT_EQ(printed, "");
 
-    support::DecodedPng const png = support::read_png_file(dir / "graph.png");
-    ASSERT_TRUE(png.ok());
-    ASSERT_EQ(support::first_difference(png, *whole.canvas), "");
-    // Its part of the failed line is there, and nothing below it.
-    int const failed_band = picture::text_top_row + 2 * static_cast<int>(picture::line_band_rows);
-    int const last_painted = painted_rows(*whole.canvas).second;
-    EXPECT_GE(last_painted, failed_band);
-    EXPECT_LT(last_painted, failed_band + static_cast<int>(picture::line_band_rows));
+        support::DecodedPng const png = support::read_png_file(dir / "graph.png");
+        ASSERT_TRUE(png.ok());
+        ASSERT_EQ(support::first_difference(png, *whole.canvas), "");
+        int const last_painted = painted_rows(*whole.canvas).second;
+        EXPECT_GE(last_painted, c.first_row);
+        EXPECT_LE(last_painted, c.last_row);
+    }
 }
 
 // Whether any file descriptor of this process refers to path.

@@ -247,6 +247,33 @@ TEST_F(TextDrawing, CachedGlyphsDrawAsFreshlyRenderedOnes) {
     EXPECT_FALSE(same_pixels(*first, *again));
 }
 
+// Pixels inside a hidden disc are for what covers them later: the text may leave them in any state, and
+// leaves many of them alone. Every pixel outside it is drawn as usual. Discs that cut glyph rows in their
+// middle, at their ends, on the canvas edge, and one that hides the whole text.
+TEST_F(TextDrawing, AHiddenDiscNeedNotBeDrawn) {
+    using picture::HiddenDisc;
+    HiddenDisc const discs[] = {{{20, 20}, 6}, {{0, 25}, 12}, {{62, 18}, 9}, {{79, 30}, 5}, {{40, 25}, 60}};
+    auto plain = blank_canvas(80, 50);
+    draw(*plain, "8W@1", FontStyle::bold, 40, {2, 10});
+    for (HiddenDisc const& hidden : discs) {
+        SCOPED_TRACE(::testing::Message() << hidden.centre.column << ", " << hidden.centre.row << " r " << hidden.radius);
+        auto cut = blank_canvas(80, 50);
+        common::Status const drawn = picture::draw_text_at(*cut, fonts, "8W@1", FontStyle::bold, 40,
+                                                           picture::text_colour, {2, 10}, &hidden);
+        ASSERT_TRUE(drawn.ok()) << drawn.error().message;
+        int left_alone = 0;
+        for (int row = 0; row < 50; ++row)
+            for (int column = 0; column < 80; ++column) {
+                int const dx = column - hidden.centre.column, dy = row - hidden.centre.row;
+                bool const inside = dx * dx + dy * dy <= hidden.radius * hidden.radius;
+                Rgb const pixel = cut->at(column, row);
+                if (!inside) ASSERT_EQ(pixel, plain->at(column, row)) << column << ", " << row;
+                else if (pixel == background && plain->at(column, row) != background) ++left_alone;
+            }
+        EXPECT_GT(left_alone, 0);
+    }
+}
+
 class LoopListText : public TextDrawing {};
 
 TEST_F(LoopListText, LinesStartAt830AndFollowEvery40Rows) {
