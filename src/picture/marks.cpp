@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "common/output.h"
 #include "picture/frame.h"
@@ -25,12 +26,18 @@ void draw_line(Canvas& canvas, ChartPoint from, ChartPoint to, int width, Rgb co
     fill_band(canvas, chart_to_pixel(from), chart_to_pixel(to), width, colour);
 }
 
-// Segment j runs from the loop's id j to id j + 1; the last one closes the ring back to the first id.
+// The ids segment j of a loop joins: id j and id j + 1; the last one closes the ring back to the first.
+std::pair<graph_data::Id, graph_data::Id> segment_ids(std::span<graph_data::Id const> open_ids, std::size_t j) {
+    return {open_ids[j], j + 1 < open_ids.size() ? open_ids[j + 1] : open_ids[0]};
+}
+
 void draw_loop_segments(Canvas& canvas, PositionMap const& positions, std::span<graph_data::Id const> open_ids,
-                        std::uint64_t loop_count) {
+                        std::size_t loop, std::uint64_t loop_count, LastDrawn const* last) {
     for (std::size_t j = 0; j < open_ids.size(); ++j) {
-        ChartPoint const* from = find_point(positions, open_ids[j]);
-        ChartPoint const* to = find_point(positions, j + 1 < open_ids.size() ? open_ids[j + 1] : open_ids[0]);
+        auto const [from_id, to_id] = segment_ids(open_ids, j);
+        if (last && !last->last_segment(from_id, to_id, loop, j)) continue;
+        ChartPoint const* from = find_point(positions, from_id);
+        ChartPoint const* to = find_point(positions, to_id);
         if (from && to) draw_line(canvas, *from, *to, segment_width, loop_colour(j, loop_count));
     }
 }
@@ -38,14 +45,14 @@ void draw_loop_segments(Canvas& canvas, PositionMap const& positions, std::span<
 // Marks go by record, not by occurrence: the loop's closing id does not mark its node twice.
 common::Status draw_loop_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
                                PositionMap const& positions, std::span<graph_data::Id const> open_ids,
-                               std::size_t loop, Rgb colour, FinalMarks const* final) {
+                               std::size_t loop, Rgb colour, LastDrawn const* last) {
     std::unordered_set<graph_data::Id> const members(open_ids.begin(), open_ids.end());
     for (std::size_t record = 0; record < nodes.size(); ++record) {
         graph_data::Node const& node = nodes[record];
         if (!members.contains(node.id)) continue;
         ChartPoint const* chart_pt = find_point(positions, node.id);
         if (!chart_pt) continue;
-        bool const covered = final && !final->final_in_loop(node.id, record, loop);
+        bool const covered = last && !last->last_loop_mark(node.id, record, loop);
         if (common::Status status = draw_node_mark(canvas, fonts, node, *chart_pt, colour, covered); !status.ok())
             return status;
     }
@@ -71,21 +78,33 @@ common::Status draw_node_mark(Canvas& canvas, Fonts& fonts, graph_data::Node con
                         label_at, covered_later ? &disc : nullptr);
 }
 
-FinalMarks::FinalMarks(graph_data::NodeTable const& nodes, graph_data::Path const& path,
-                       graph_data::LoopList const& loops) {
-    for (std::size_t record = 0; record < nodes.size(); ++record) m_last_record[nodes[record].id] = record;
-    for (std::size_t loop = 0; loop < loops.size(); ++loop)
-        for (graph_data::Id id : graph_data::open_ids(path, loops[loop]))
-            if (m_last_record.contains(id)) m_last_loop[id] = loop;
+std::size_t LastDrawn::PairHash::operator()(std::pair<graph_data::Id, graph_data::Id> const& ids) const noexcept {
+    return std::hash<graph_data::Id>{}(ids.first * 0x9E3779B97F4A7C15u ^ ids.second);
 }
 
-bool FinalMarks::final_plain(graph_data::Id id, std::size_t record) const {
+LastDrawn::LastDrawn(graph_data::NodeTable const& nodes, graph_data::Path const& path,
+                     graph_data::LoopList const& loops) {
+    for (std::size_t record = 0; record < nodes.size(); ++record) m_last_record[nodes[record].id] = record;
+    for (std::size_t loop = 0; loop < loops.size(); ++loop) {
+        std::span<graph_data::Id const> const open_ids = graph_data::open_ids(path, loops[loop]);
+        for (std::size_t j = 0; j < open_ids.size(); ++j) {
+            if (m_last_record.contains(open_ids[j])) m_last_loop[open_ids[j]] = loop;
+            m_last_segment[std::minmax(open_ids[j], segment_ids(open_ids, j).second)] = {loop, j};
+        }
+    }
+}
+
+bool LastDrawn::last_plain_mark(graph_data::Id id, std::size_t record) const {
     return !m_last_loop.contains(id) && m_last_record.at(id) == record;
 }
 
-bool FinalMarks::final_in_loop(graph_data::Id id, std::size_t record, std::size_t loop) const {
+bool LastDrawn::last_loop_mark(graph_data::Id id, std::size_t record, std::size_t loop) const {
     auto const last = m_last_loop.find(id);
     return last != m_last_loop.end() && last->second == loop && m_last_record.at(id) == record;
+}
+
+bool LastDrawn::last_segment(graph_data::Id from, graph_data::Id to, std::size_t loop, std::size_t segment) const {
+    return m_last_segment.at(std::minmax(from, to)) == std::pair{loop, segment};
 }
 
 bool labels_are_sure(Fonts& fonts) {
@@ -109,12 +128,12 @@ common::Status draw_links(Canvas& canvas, graph_data::NodeTable const& nodes, Po
 }
 
 common::Status draw_node_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
-                               PositionMap const& positions, FinalMarks const* final) {
+                               PositionMap const& positions, LastDrawn const* last) {
     for (std::size_t record = 0; record < nodes.size(); ++record) {
         graph_data::Node const& node = nodes[record];
         ChartPoint const* chart_pt = find_point(positions, node.id);
         if (!chart_pt) continue;
-        bool const covered = final && !final->final_plain(node.id, record);
+        bool const covered = last && !last->last_plain_mark(node.id, record);
         if (common::Status status = draw_node_mark(canvas, fonts, node, *chart_pt, mark_colour, covered); !status.ok())
             return status;
     }
@@ -123,13 +142,13 @@ common::Status draw_node_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTab
 
 common::Status draw_loops(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
                           PositionMap const& positions, graph_data::Path const& path,
-                          graph_data::LoopList const& loops, FinalMarks const* final) {
+                          graph_data::LoopList const& loops, LastDrawn const* last) {
     std::uint64_t const loop_count = loops.size();
     for (std::size_t i = 0; i < loops.size(); ++i) {
         std::span<graph_data::Id const> const open_ids = graph_data::open_ids(path, loops[i]);
-        draw_loop_segments(canvas, positions, open_ids, loop_count);
+        draw_loop_segments(canvas, positions, open_ids, i, loop_count, last);
         Rgb const colour = loop_colour(i, loop_count);
-        common::Status status = draw_loop_marks(canvas, fonts, nodes, positions, open_ids, i, colour, final);
+        common::Status status = draw_loop_marks(canvas, fonts, nodes, positions, open_ids, i, colour, last);
         if (!status.ok()) return status;
     }
     return common::success();

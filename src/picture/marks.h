@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 #include "common/result.h"
 #include "graph_data/graph_data.h"
@@ -31,18 +32,26 @@ Rgb loop_colour(std::uint64_t k, std::uint64_t n);
 common::Status draw_node_mark(Canvas& canvas, Fonts& fonts, graph_data::Node const& node, ChartPoint chart_pt,
                               Rgb colour, bool covered_later = false);
 
-// Which mark is the last one drawn for each id: every mark of an id lands on the same point with the
-// same disc, so the last one covers the discs of all that came before it. Only to be used when no label
-// can fail to draw; otherwise the drawing may stop before the last mark.
-class FinalMarks {
+// Which mark of each id, and which loop segment between each pair of ids, is the last one drawn. Every
+// mark of an id lands on the same point with the same disc, and every segment between two ids, either
+// way round, on the same pixels: the last one covers all that came before it there, which need not be
+// drawn. Only to be used when no label can fail to draw, so that the last ones are sure to come.
+class LastDrawn {
 public:
-    FinalMarks(graph_data::NodeTable const& nodes, graph_data::Path const& path, graph_data::LoopList const& loops);
-    bool final_plain(graph_data::Id id, std::size_t record) const;
-    bool final_in_loop(graph_data::Id id, std::size_t record, std::size_t loop) const;
+    LastDrawn(graph_data::NodeTable const& nodes, graph_data::Path const& path, graph_data::LoopList const& loops);
+    bool last_plain_mark(graph_data::Id id, std::size_t record) const;
+    bool last_loop_mark(graph_data::Id id, std::size_t record, std::size_t loop) const;
+    bool last_segment(graph_data::Id from, graph_data::Id to, std::size_t loop, std::size_t segment) const;
 
 private:
+    struct PairHash {
+        std::size_t operator()(std::pair<graph_data::Id, graph_data::Id> const& ids) const noexcept;
+    };
     std::unordered_map<graph_data::Id, std::size_t> m_last_record;  // of each id, in table order
     std::unordered_map<graph_data::Id, std::size_t> m_last_loop;    // of each id that a loop holds
+    // Of each pair of ids, lower first, that a segment joins: its loop and its place in the loop.
+    std::unordered_map<std::pair<graph_data::Id, graph_data::Id>, std::pair<std::size_t, std::size_t>, PairHash>
+        m_last_segment;
 };
 
 // Whether no label can fail to draw: every digit renders and every pair of digits has its kerning.
@@ -52,15 +61,16 @@ bool labels_are_sure(Fonts& fonts);
 // Lines cannot fail; the Status keeps the three drawing steps alike for draw_image.
 common::Status draw_links(Canvas& canvas, graph_data::NodeTable const& nodes, PositionMap const& positions);
 
-// A mark in the mark colour for every record whose id has a point, repeated ids included. Given final,
+// A mark in the mark colour for every record whose id has a point, repeated ids included. Given last,
 // the marks that a later one covers are drawn as their labels only.
 common::Status draw_node_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
-                               PositionMap const& positions, FinalMarks const* final = nullptr);
+                               PositionMap const& positions, LastDrawn const* last = nullptr);
 
 // Loop by loop: its segments, segment j in loop_colour(j, n), then the marks of the records whose
-// id is in the loop, in loop_colour(i, n) for loop i. Stops at the first failure.
+// id is in the loop, in loop_colour(i, n) for loop i. Stops at the first failure. Given last, what a
+// later segment or mark covers is left out, but for the labels' parts outside the discs.
 common::Status draw_loops(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
                           PositionMap const& positions, graph_data::Path const& path,
-                          graph_data::LoopList const& loops, FinalMarks const* final = nullptr);
+                          graph_data::LoopList const& loops, LastDrawn const* last = nullptr);
 
 }  // namespace picture
