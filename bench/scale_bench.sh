@@ -4,7 +4,7 @@
 #   million  1,000,000 node records on a ring, a four-id path: reading, layout and a million marks
 #   path     a path of 1,500 distinct ids round a ring: the report of about n^3/6 ids
 #   loops    a path of 143 ids through a complete graph, 11 closing links removed: 10,000 good loops,
-#            so a canvas of 800 x 400,940 pixels (962 MB)
+#            so a picture of 800 x 400,940 pixels (962 MB of pixels, streamed into graph.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 binary=${BINARY:-build/release/loopgraph}

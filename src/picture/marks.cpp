@@ -84,23 +84,25 @@ std::size_t LastDrawn::PairHash::operator()(std::pair<graph_data::Id, graph_data
 
 LastDrawn::LastDrawn(graph_data::NodeTable const& nodes, graph_data::Path const& path,
                      graph_data::LoopList const& loops) {
-    for (std::size_t record = 0; record < nodes.size(); ++record) m_last_record[nodes[record].id] = record;
     for (std::size_t loop = 0; loop < loops.size(); ++loop) {
         std::span<graph_data::Id const> const open_ids = graph_data::open_ids(path, loops[loop]);
         for (std::size_t j = 0; j < open_ids.size(); ++j) {
-            if (m_last_record.contains(open_ids[j])) m_last_loop[open_ids[j]] = loop;
+            m_last_loop[open_ids[j]] = loop;
             m_last_segment[std::minmax(open_ids[j], segment_ids(open_ids, j).second)] = {loop, j};
         }
     }
+    // Only the ids that loops hold: their plain marks are all covered, and one loop mark is the last.
+    for (std::size_t record = 0; record < nodes.size(); ++record)
+        if (m_last_loop.contains(nodes[record].id)) m_last_record[nodes[record].id] = record;
 }
 
-bool LastDrawn::last_plain_mark(graph_data::Id id, std::size_t record) const {
-    return !m_last_loop.contains(id) && m_last_record.at(id) == record;
+bool LastDrawn::last_plain_mark(graph_data::Id id, std::size_t /*record*/) const {
+    // A node in no loop keeps every plain mark, repeated records and all: few tables repeat an id.
+    return !m_last_loop.contains(id);
 }
 
 bool LastDrawn::last_loop_mark(graph_data::Id id, std::size_t record, std::size_t loop) const {
-    auto const last = m_last_loop.find(id);
-    return last != m_last_loop.end() && last->second == loop && m_last_record.at(id) == record;
+    return m_last_loop.at(id) == loop && m_last_record.at(id) == record;
 }
 
 bool LastDrawn::last_segment(graph_data::Id from, graph_data::Id to, std::size_t loop, std::size_t segment) const {

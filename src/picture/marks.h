@@ -32,10 +32,11 @@ Rgb loop_colour(std::uint64_t k, std::uint64_t n);
 common::Status draw_node_mark(Canvas& canvas, Fonts& fonts, graph_data::Node const& node, ChartPoint chart_pt,
                               Rgb colour, bool covered_later = false);
 
-// Which mark of each id, and which loop segment between each pair of ids, is the last one drawn. Every
-// mark of an id lands on the same point with the same disc, and every segment between two ids, either
-// way round, on the same pixels: the last one covers all that came before it there, which need not be
-// drawn. Only to be used when no label can fail to draw, so that the last ones are sure to come.
+// Which mark of each id that a loop holds, and which loop segment between each pair of ids, is the last
+// one drawn. Every mark of an id lands on the same point with the same disc, and every segment between
+// two ids, either way round, on the same pixels: the last one covers all that came before it there,
+// which need not be drawn. Only to be used when no label can fail to draw, so that the last ones are
+// sure to come. It holds an entry per id and pair of ids that the loops hold.
 class LastDrawn {
 public:
     LastDrawn(graph_data::NodeTable const& nodes, graph_data::Path const& path, graph_data::LoopList const& loops);
@@ -47,8 +48,8 @@ private:
     struct PairHash {
         std::size_t operator()(std::pair<graph_data::Id, graph_data::Id> const& ids) const noexcept;
     };
-    std::unordered_map<graph_data::Id, std::size_t> m_last_record;  // of each id, in table order
     std::unordered_map<graph_data::Id, std::size_t> m_last_loop;    // of each id that a loop holds
+    std::unordered_map<graph_data::Id, std::size_t> m_last_record;  // of each of those, in table order
     // Of each pair of ids, lower first, that a segment joins: its loop and its place in the loop.
     std::unordered_map<std::pair<graph_data::Id, graph_data::Id>, std::pair<std::size_t, std::size_t>, PairHash>
         m_last_segment;

@@ -11,7 +11,7 @@ common::Status draw_chart(Canvas& chart, Fonts& fonts, graph_data::NodeTable con
     // Most marks and segments of a picture with many loops are covered by later ones at the same place;
     // when no label can fail, so that the last ones are sure to come, the covered ones are left out.
     std::optional<LastDrawn> last;
-    if (labels_are_sure(fonts)) last.emplace(nodes, path, loops);
+    if (!loops.empty() && labels_are_sure(fonts)) last.emplace(nodes, path, loops);
     LastDrawn const* const covering = last ? &*last : nullptr;
     if (common::Status status = draw_node_marks(chart, fonts, nodes, positions, covering); !status.ok()) return status;
     return draw_loops(chart, fonts, nodes, positions, path, loops, covering);
