@@ -3,9 +3,10 @@
 # start to exit, with standard output in a pipe that is read to its end; the machine may be shared, so
 # every figure is a ratio taken within one round, and the median of the rounds is what counts.
 #
-#   1. On a graph whose path yields 1,001 good loops (a picture of 800 x 40,980): the whole run against
-#      a separate process that decodes the graph.png the run wrote and times only libspng encoding those
-#      pixels in memory at the program's settings (png_bench, the best of 3 encodings). ROUNDS rounds.
+#   1. On a graph whose path yields 1,001 good loops (a picture of 800 x 40,980): the whole run (the best
+#      of 3) against a separate process that decodes the graph.png the run wrote and times only libspng
+#      encoding those pixels in memory at the program's settings (png_bench, the best of 3 encodings).
+#      ROUNDS rounds.
 #   2. Peak resident memory at 5,005 and 10,000 good loops and on the complete graph on 200 nodes
 #      (19,701 loops), one run each.
 #   3. With a baseline, the worked example, a 600-id report and 20,000 node records with 3 links each:
@@ -82,14 +83,14 @@ make_case report600 report_data
 make_case nodes20000 nodes_data
 
 good_loops() { (cd "$work/$1" && "$binary" | grep -c '^Is A Good Loop $' || true); }
-wall_ms() { (cd "$work/$1" && "$measure" 1 "$2" | cut -d' ' -f1); }
+wall_ms() { (cd "$work/$1" && "$measure" "${3:-1}" "$2" | cut -d' ' -f1); }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "== 1. whole run / encoding its picture alone, 1,001 good loops"
 [ "$(good_loops loops1001)" -eq 1001 ] || { echo "the data does not yield 1,001 good loops" >&2; exit 1; }
 ratios=()
 for round in $(seq "$rounds"); do
-    run=$(wall_ms loops1001 "$binary")
+    run=$(wall_ms loops1001 "$binary" 3)
     encode=$("$png_bench" "$work/loops1001/graph.png" --benchmark_repetitions=3 --benchmark_format=csv \
         --benchmark_report_aggregates_only=true 2>/dev/null | awk -F, '$1 ~ /_min"?$/ { print $3 }')
     ratio=$(awk -v r="$run" -v e="$encode" 'BEGIN { printf "%.3f", r / e }')

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -53,7 +52,11 @@ struct Fonts::State {
     };
     struct Face {
         FtFace face;
-        std::map<std::pair<double, FT_UInt>, Coverage> glyphs;  // by text size and glyph index
+        struct SizedGlyphs {
+            double size = 0.0;
+            std::vector<std::unique_ptr<Coverage>> by_index;  // rendered on first use
+        };
+        std::vector<SizedGlyphs> glyphs;  // one entry per text size drawn: a picture has two
         // What laying out a text asks of FreeType, kept: every label and line asks it again.
         std::array<FT_UInt, 128> ascii_index{};        // 0 until looked up
         std::vector<FT_Fixed> advance;                   // by glyph index, font units; unknown_advance until asked
@@ -233,14 +236,17 @@ common::Result<Coverage> render_glyph(FT_Face face, FT_UInt index, double em, in
 
 // Rendering is deterministic, so a glyph drawn again at the same size reuses its pixels.
 common::Result<Coverage const*> cached_glyph(Face& face, FT_UInt index, double size, double em, int cell_size) {
-    auto const key = std::make_pair(size, index);
-    auto found = face.glyphs.find(key);
-    if (found == face.glyphs.end()) {
+    auto sized = std::find_if(face.glyphs.begin(), face.glyphs.end(),
+                              [size](Face::SizedGlyphs const& glyphs) { return glyphs.size == size; });
+    if (sized == face.glyphs.end()) sized = face.glyphs.insert(sized, {size, {}});
+    if (index >= sized->by_index.size()) sized->by_index.resize(std::max<std::size_t>(index + 1, face.advance.size()));
+    std::unique_ptr<Coverage>& cached = sized->by_index[index];
+    if (!cached) {
         common::Result<Coverage> rendered = render_glyph(face.face.get(), index, em, cell_size);
         if (!rendered.ok()) return rendered.error();
-        found = face.glyphs.emplace(key, std::move(rendered).value()).first;
+        cached = std::make_unique<Coverage>(std::move(rendered).value());
     }
-    return &found->second;
+    return cached.get();
 }
 
 // The colour's bytes, red, green, blue, red, ..., as many as a cell row and its last block take.
