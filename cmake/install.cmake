@@ -51,11 +51,12 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+    # No line may start with a dot: Debian reads " ." as an empty line and any other as an error.
     set(CPACK_PACKAGE_DESCRIPTION [=[
-loopgraph reads a small directed graph and one path through it from
-./Data.txt. It tests every stretch of three or more ids of the path,
-closed by its first id, as a candidate loop, prints each candidate with
-its verdict and the list of the good loops, and draws the graph, its
-loops and that list into graph.png.]=])
+loopgraph reads a small directed graph and one path through it from the
+file Data.txt in the folder it runs in. It tests every stretch of three
+or more ids of the path, closed by its first id, as a candidate loop,
+prints each candidate with its verdict and the list of the good loops,
+and draws the graph, its loops and that list into graph.png.]=])
 endif()
 include(CPack)
