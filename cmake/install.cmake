@@ -7,6 +7,8 @@ if(WIN32)
     # Unpacked anywhere and run from there: the documents sit beside the executable.
     install(TARGETS loopgraph RUNTIME DESTINATION .)
     install(FILES README.md LICENSE DESTINATION .)
+    # The libraries linked into the executable, and their licences (scripts/windows-deps.sh).
+    install(DIRECTORY ${WINDOWS_DEPS_PREFIX}/share/licenses/ DESTINATION licenses)
 else()
     include(GNUInstallDirs)
     install(TARGETS loopgraph RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

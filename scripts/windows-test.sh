@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the static Windows executable, packs it with README and LICENSE as
-# build/package/loopgraph-VERSION-win64.zip, checks that it needs no DLL beyond Windows' own, and runs
+# Cross-builds the static Windows executable, packs it with README, LICENSE and the licences of the
+# libraries inside it as build/package/loopgraph-VERSION-win64.zip, checks that it needs no DLL beyond Windows' own, and runs
 # the executable unpacked from that zip under Wine side by side with the Linux build: same exit status,
 # same bytes (run as root).
 set -euo pipefail
@@ -23,11 +23,13 @@ unpacked=$root/build/windows-unpacked
 rm -rf "$unpacked"
 mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$root/$zip")
-contents=$(cd "$unpacked" && find . -type f | sort | xargs)
-expected="./loopgraph-$version-win64/LICENSE ./loopgraph-$version-win64/README.md ./loopgraph-$version-win64/loopgraph.exe"
+top=loopgraph-$version-win64
+contents=$(cd "$unpacked/$top" && find . -type f | LC_ALL=C sort | xargs)
+expected="./LICENSE ./README.md ./licenses/freetype/copyright ./licenses/gcc/copyright ./licenses/libspng/copyright"
+expected+=" ./licenses/mingw-w64/copyright ./licenses/zlib/copyright ./loopgraph.exe"
 [ "$contents" = "$expected" ] || { echo "$zip holds $contents" >&2; exit 1; }
-echo "$zip: $contents"
-exe=$unpacked/loopgraph-$version-win64/loopgraph.exe
+echo "$zip: $top/ holds $contents"
+exe=$unpacked/$top/loopgraph.exe
 
 # Anything outside this list would have to be shipped next to the executable.
 system_dlls='^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|user32|gdi32|advapi32|shell32|ole32|oleaut32|ws2_32|bcrypt|ntdll)\.dll$'
