@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds a release with Debian's build flags and packs it as build/package/loopgraph_VERSION_amd64.deb
-# (run as root). The manual page must render without a single warning, and lintian must find no error.
+# (run as root). The manual page must render without a single warning, and lintian must find neither an
+# error nor a warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -38,5 +39,5 @@ cpack --config "$dir/CPackConfig.cmake" -G DEB -B "$(pwd)/build/package" >/dev/n
 dpkg-deb --field "$deb"
 
 echo "== lintian"
-lintian --fail-on error --display-info "$deb"
+lintian --fail-on error,warning --display-info "$deb"
 echo "package: $deb"
