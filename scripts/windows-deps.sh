@@ -82,7 +82,7 @@ fetch_source() {
 mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
 
 fetch_source freetype "${freetype_versions[@]}"
-version=$src_version dir=$src_dir
+version=$src_version dir=$src_dir freetype_dir=$src_dir
 stamp=$prefix/.freetype-$version
 if [ ! -e "$stamp" ]; then
     echo "Cross-building FreeType $version"
@@ -100,7 +100,7 @@ if [ ! -e "$stamp" ]; then
 fi
 
 fetch_source libspng "${spng_versions[@]}"
-version=$src_version dir=$src_dir
+version=$src_version dir=$src_dir spng_dir=$src_dir
 stamp=$prefix/.libspng-$version
 if [ ! -e "$stamp" ]; then
     echo "Cross-building libspng $version"
@@ -126,3 +126,16 @@ PC
     rm -f "$prefix"/.libspng-*
     touch "$stamp"
 fi
+
+# The executable carries these libraries inside it, so their licences go wherever it goes: Debian's
+# copyright file of each, for the zip's licenses folder. The C++ runtime comes with the compiler,
+# the C runtime and winpthreads with mingw-w64.
+licenses=$prefix/share/licenses
+rm -rf "$licenses"
+for entry in "freetype:$freetype_dir/debian/copyright" "libspng:$spng_dir/debian/copyright" \
+             "zlib:/usr/share/doc/libz-mingw-w64-dev/copyright" \
+             "mingw-w64:/usr/share/doc/mingw-w64-x86-64-dev/copyright" \
+             "gcc:/usr/share/doc/g++-mingw-w64-x86-64-posix/copyright"; do
+    mkdir -p "$licenses/${entry%%:*}"
+    cp "${entry#*:}" "$licenses/${entry%%:*}/copyright"
+done

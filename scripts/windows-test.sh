@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds the static Windows executable, checks that it needs no DLL beyond Windows' own, and runs
-# it under Wine side by side with the Linux build: same exit status, same bytes (run as root).
+# Cross-builds the static Windows executable, packs it with README, LICENSE and the licences of the
+# libraries inside it as build/package/loopgraph-VERSION-win64.zip, checks that it needs no DLL beyond Windows' own, and runs
+# the executable unpacked from that zip under Wine side by side with the Linux build: same exit status,
+# same bytes (run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,7 +13,23 @@ echo "== Windows build"
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF -DAPP_WERROR=ON >/dev/null
 cmake --build build/windows -j 2
-exe=$root/build/windows/loopgraph.exe
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
+zip=build/package/loopgraph-$version-win64.zip
+rm -f "$zip"
+cpack --config build/windows/CPackConfig.cmake -G ZIP -B "$root/build/package" >/dev/null
+[ -f "$zip" ] || { echo "cpack did not write $zip" >&2; exit 1; }
+# What a Windows user gets is what is tested: the executable as the zip holds it.
+unpacked=$root/build/windows-unpacked
+rm -rf "$unpacked"
+mkdir -p "$unpacked"
+(cd "$unpacked" && cmake -E tar xf "$root/$zip")
+top=loopgraph-$version-win64
+contents=$(cd "$unpacked/$top" && find . -type f | LC_ALL=C sort | xargs)
+expected="./LICENSE ./README.md ./licenses/freetype/copyright ./licenses/gcc/copyright ./licenses/libspng/copyright"
+expected+=" ./licenses/mingw-w64/copyright ./licenses/zlib/copyright ./loopgraph.exe"
+[ "$contents" = "$expected" ] || { echo "$zip holds $contents" >&2; exit 1; }
+echo "$zip: $top/ holds $contents"
+exe=$unpacked/$top/loopgraph.exe
 
 # Anything outside this list would have to be shipped next to the executable.
 system_dlls='^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|user32|gdi32|advapi32|shell32|ole32|oleaut32|ws2_32|bcrypt|ntdll)\.dll$'
@@ -46,4 +64,4 @@ echo "== tests: Windows build under Wine against the Linux build"
 wineserver -p
 trap 'wineserver -k || true' EXIT
 LOOPGRAPH_WINDOWS_EXE=$exe LOOPGRAPH_PARITY_FONT_DIR=$font_dir \
-    build/test-plain/loopgraph_tests --gtest_filter='WindowsParity.*' --gtest_brief=1
+    build/test-plain/loopgraph_tests --gtest_filter='WindowsParity.*:WindowsConsole.*' --gtest_brief=1

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "common/console.h"
 #include "common/result.h"
 
 namespace common {
@@ -17,10 +18,13 @@ constexpr std::size_t max_write = std::size_t{1} << 30;  // the C runtime counts
 constexpr std::size_t max_write = SSIZE_MAX;
 #endif
 
+// UTF-16 takes up to twice the bytes: convert in pieces rather than double a whole buffer at once.
+constexpr std::size_t console_piece = std::size_t{1} << 16;
+
 }  // namespace
 
 Output::Output(int fd, std::size_t capacity)
-    : m_fd(fd), m_buffer(new char[capacity]), m_capacity(capacity) {}
+    : m_fd(fd), m_console(is_console(fd)), m_buffer(new char[capacity]), m_capacity(capacity) {}
 
 Output::Output(std::string& sink, std::size_t capacity)
     : m_sink(&sink), m_buffer(new char[capacity]), m_capacity(capacity) {}
@@ -31,6 +35,7 @@ bool Output::write_all(char const* data, std::size_t size) {
         m_sink->append(data, size);
         return true;
     }
+    if (m_console) return write_console_text(data, size);
     while (size > 0) {
         ssize_t const n = ::write(m_fd, data, std::min(size, max_write));
         if (n < 0) {
@@ -40,6 +45,19 @@ bool Output::write_all(char const* data, std::size_t size) {
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool Output::write_console_text(char const* data, std::size_t size) {
+    std::u16string text;
+    for (std::size_t done = 0; done < size; done += console_piece) {
+        text.clear();
+        append_utf16({data + done, std::min(console_piece, size - done)}, m_carry, text);
+        if (Status const written = write_console(m_fd, text); !written.ok()) {
+            m_failure = written.error().message;
+            return false;
+        }
     }
     return true;
 }

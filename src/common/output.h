@@ -1,12 +1,15 @@
 #pragma once
 // The program's one way of printing: a large buffer that is written whole, to a file descriptor or,
 // in tests, to a string. The loop report can run to hundreds of megabytes, so nothing holds it all.
+// A file descriptor that is a Windows console gets the text as UTF-16; any other gets the bytes.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "common/utf16.h"
 
 namespace common {
 
@@ -44,8 +47,11 @@ private:
     void write_slow(std::string_view text);
     void spill();  // flush, or throw Stop
     bool write_all(char const* data, std::size_t size);
+    bool write_console_text(char const* data, std::size_t size);
 
     int m_fd = -1;
+    bool m_console = false;
+    Utf8Carry m_carry;  // a character that the last console write ended inside
     std::string* m_sink = nullptr;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity;

@@ -1,7 +1,7 @@
 #include "main/run.h"
 
-#include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/result.h"
@@ -38,8 +38,11 @@ int run(common::Output& out) {
 
 void report_stop(common::Output& out, char const* what) {
     (void)out.flush();  // a broken standard output is what is being reported, often enough
-    std::fprintf(stderr, "%s\n", what);
-    std::fflush(stderr);
+    std::string_view const line = what;
+    // Room for the whole line: a buffer that spilled would throw a second Stop if the write failed.
+    common::Output err(2, line.size() + 1);
+    err << line << '\n';
+    (void)err.flush();  // nowhere is left to report this one
 }
 
 }  // namespace app

@@ -22,6 +22,7 @@
 
 #include "support/png_read.h"
 #include "support/temp_dir.h"
+#include "support/worked_example.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ std::string ring(int nodes) {
 
 TEST_F(WindowsParity, DataFiles) {
     Case const cases[] = {
-        {"worked-example", "1:2\n2:3\n3:1,4\n4:2\n1,2,3,4,2\n"},
+        {"worked-example", support::worked_example},
         {"two-loops", "1:2\n2:3\n3:1,4\n4:1\n1,2,3,4\n"},
         {"no-path", "1:2\n2:1\n"},
         {"short-path", "1:2\n2:1\n1,2\n"},

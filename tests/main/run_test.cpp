@@ -12,20 +12,7 @@ using support::StdoutKind;
 using support::TempDir;
 using support::closing_lines;
 using support::worked_example;
-
-constexpr char worked_example_report[] =
-    "Starting...\n"
-    "Testing Path: 1 2 3 1 \nIs A Good Loop \n\n"
-    "Testing Path: 1 2 3 4 1 \npath list is not a complete / viable line to make a cicle\n\n"
-    "Testing Path: 1 2 3 4 2 1 \nPoint was used more then 1 time\n\n"
-    "Testing Path: 2 3 4 2 \nIs A Good Loop \n\n"
-    "Testing Path: 2 3 4 2 2 \nPoint was used more then 1 time\n\n"
-    "Testing Path: 3 4 2 3 \nIs A Good Loop \n\n"
-    "List of loops:\n"
-    " \xE2\x80\xA2 Loop (1, 2, 3, 1) is a cycle\n"
-    " \xE2\x80\xA2 Loop (2, 3, 4, 2) is a cycle\n"
-    " \xE2\x80\xA2 Loop (3, 4, 2, 3) is a cycle\n"
-    "\n";
+using support::worked_example_output;
 
 std::string const empty_run = std::string("Starting...\nList of loops:\n\n") + closing_lines;
 
@@ -34,7 +21,7 @@ TEST(Run, WorkedExampleEndToEnd) {
     dir.write("Data.txt", worked_example);
     auto const result = support::run_app(dir.path(), {.arguments = {"--ignored", "Other.txt"}});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, std::string(worked_example_report) + closing_lines);
+    EXPECT_EQ(result.out, worked_example_output);
     EXPECT_EQ(result.err, "");
 }
 
@@ -128,7 +115,8 @@ TEST(Run, StandardOutputThatCannotBeWrittenStopsTheRun) {
 TEST(Run, StandardOutputFullJustBeforeTheLoopList) {
     TempDir dir;
     dir.write("Data.txt", worked_example);
-    std::string const report = std::string(worked_example_report).substr(0, std::string_view(worked_example_report).find("List of loops:"));
+    std::string_view const output = worked_example_output;
+    std::string const report{output.substr(0, output.find("List of loops:"))};
     auto const result = support::run_app(dir.path(), {.stdout_kind = StdoutKind::file, .file_size_limit = report.size()});
     EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
     EXPECT_EQ(result.exit_status, 101);

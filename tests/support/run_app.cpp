@@ -7,6 +7,7 @@
 #include <fstream>
 #include <grp.h>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,7 +31,8 @@ std::string read_all(int fd, std::size_t limit = std::string::npos) {
     return text;
 }
 
-[[noreturn]] void exec_child(std::filesystem::path const& directory, RunOptions const& options) {
+[[noreturn]] void exec_child(std::filesystem::path const& directory, std::filesystem::path const& program,
+                             RunOptions const& options) {
     // Group first: once the user has changed, the process may no longer change its group.
     if (options.user_id != 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(options.user_id) != 0 || ::setuid(options.user_id) != 0))
@@ -44,16 +46,37 @@ std::string read_all(int fd, std::size_t limit = std::string::npos) {
         shell_command = options.shell_prefix + " exec \"$0\" \"$@\"";
         argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), shell_command.data()};
     }
-    argv.push_back(const_cast<char*>(APP_PATH));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (std::string const& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
     ::_exit(127);
 }
 
+// Another user may not be able to reach the build folder (a checkout in /root, which only root may
+// enter), so such a run gets its own copy of the program in a temp folder that anyone may enter.
+class ReachableCopy {
+public:
+    explicit ReachableCopy(unsigned user_id) {
+        if (user_id == 0) return;
+        namespace fs = std::filesystem;
+        fs::path const& dir = m_dir.emplace().path();
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+        m_program = dir / fs::path(APP_PATH).filename();
+        fs::copy_file(APP_PATH, m_program);
+    }
+    std::filesystem::path const& program() const { return m_program; }
+
+private:
+    std::optional<TempDir> m_dir;
+    std::filesystem::path m_program = APP_PATH;
+};
+
 }  // namespace
 
 RunResult run_app(std::filesystem::path const& directory, RunOptions const& options) {
+    ReachableCopy const copy(options.user_id);
     int out_pipe[2], err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
     pid_t const child = ::fork();
@@ -71,7 +94,7 @@ RunResult run_app(std::filesystem::path const& directory, RunOptions const& opti
         ::dup2(err_pipe[1], 2);
         ::close(out_pipe[0]);
         ::close(err_pipe[0]);
-        exec_child(directory, options);
+        exec_child(directory, copy.program(), options);
     }
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);

@@ -1,10 +1,11 @@
 #pragma once
-// The data file that the README and examples/Data.txt show, and the lines that close every run that
-// saves its picture: shared by the tests that run the real program.
+// The worked example that the README shows: examples/Data.txt and what a run on it prints,
+// examples/expected-output.txt. The build embeds both files, so the tests here and the test of the
+// installed package check the same bytes. Also the lines that close every run that saves its picture.
+
+#include "support/worked_example_files.h"
 
 namespace support {
-
-inline constexpr char worked_example[] = "1:2\n2:3\n3:1,4\n4:2\n1,2,3,4,2\n";
 
 inline constexpr char closing_lines[] = "Graph saved to graph.png\nJob done...\n";
 

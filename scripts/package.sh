@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds a release with Debian's build flags and packs it as build/package/loopgraph_VERSION_amd64.deb
+# (run as root). The manual page must render without a single warning, and lintian must find neither an
+# error nor a warning.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+packages=(dpkg-dev groff-base mandoc lintian)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+echo "== manual page"
+warnings=$(groff -man -ww -z docs/loopgraph.1 2>&1) || true
+[ -z "$warnings" ] || { echo "$warnings"; echo "groff warns about docs/loopgraph.1" >&2; exit 1; }
+mandoc -Tlint -Wall docs/loopgraph.1
+
+echo "== release build"
+# The flags Debian builds its own packages with: the hardening lintian looks for (stack protector,
+# fortified calls, read-only relocations bound at start).
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+dir=build/deb
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+cmake --build "$dir" -j 2
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+deb=build/package/loopgraph_${version}_$(dpkg --print-architecture).deb
+rm -f "$deb"
+cpack --config "$dir/CPackConfig.cmake" -G DEB -B "$(pwd)/build/package" >/dev/null
+[ -f "$deb" ] || { echo "cpack did not write $deb" >&2; exit 1; }
+dpkg-deb --field "$deb"
+
+echo "== lintian"
+lintian --fail-on error,warning --display-info "$deb"
+echo "package: $deb"
