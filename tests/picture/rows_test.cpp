@@ -217,6 +217,19 @@ TEST(DrawImage, FileHoldsTheWholeCanvas) {
     }
 }
 
+// A PNG holds at most 2^31 - 1 rows: a taller picture is refused before graph.png is touched.
+TEST(DrawImage, APictureTallerThanAPngCanBeStopsBeforeTheFile) {
+    support::TempDir dir;
+    dir.write("graph.png", "old picture");
+    std::string printed;
+    common::Output out(printed);
+    picture::TextLines const too_many{53687069, [](std::size_t, std::string&) { FAIL() << "no line is made"; }};
+    common::Status const drawn = picture::draw_image({{1, {2}}}, {}, {}, too_many, out, (dir / "graph.png").string());
+    ASSERT_FALSE(drawn.ok());
+    EXPECT_NE(drawn.error().message.find("too tall"), std::string::npos) << drawn.error().message;
+    EXPECT_EQ(dir.read("graph.png"), "old picture");
+}
+
 // One face of the two can draw every character but "7". Broken in the normal face, the loop list text
 // fails on its third line, after " \u2022 Loop (1, 2, 3, "; broken in the bold face, node 7's label fails,
 // the last mark of the chart, and the text region stays blank. Either way the file holds the picture as
