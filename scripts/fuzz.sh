@@ -4,12 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
-bash scripts/setup.sh
-export DEBIAN_FRONTEND=noninteractive
-for package in clang libclang-rt-14-dev; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        { apt-get update -qq && apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev; break; }
-done
+bash scripts/setup.sh clang libclang-rt-14-dev
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DAPP_FUZZ=ON -DAPP_TESTS=OFF
 cmake --build build/fuzz -j "$(nproc)"

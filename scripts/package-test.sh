@@ -8,12 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/package.sh
-
+bash scripts/setup.sh debootstrap python3
 export DEBIAN_FRONTEND=noninteractive
-for package in debootstrap python3; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        { apt-get update -qq && apt-get install -y -qq --no-install-recommends debootstrap python3; break; }
-done
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/deb/CMakeCache.txt)
 deb_name=loopgraph_${version}_$(dpkg --print-architecture).deb

@@ -4,18 +4,7 @@
 # error nor a warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-packages=(dpkg-dev groff-base mandoc lintian)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/setup.sh dpkg-dev groff-base mandoc lintian
 
 echo "== manual page"
 warnings=$(groff -man -ww -z docs/loopgraph.1 2>&1) || true

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs whatever of the build and test dependencies this Debian 12 machine lacks (run as root).
+# Installs whatever of the build and test dependencies, and of the packages named as arguments, this
+# Debian 12 machine lacks (run as root). Every script installs what it needs through this one.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev
-          libfontconfig-dev libfreetype-dev fonts-dejavu-core libspng-dev)
+          libfontconfig-dev libfreetype-dev fonts-dejavu-core libspng-dev "$@")
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -5,9 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 binary=$(realpath "${1:-build/test-plain/loopgraph}")
-export DEBIAN_FRONTEND=noninteractive
-dpkg-query -W -f='${Status}' valgrind 2>/dev/null | grep -q 'install ok installed' ||
-    { apt-get update -qq && apt-get install -y -qq --no-install-recommends valgrind; }
+bash scripts/setup.sh valgrind
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp examples/Data.txt "$scratch/Data.txt"

@@ -15,18 +15,8 @@ freetype_versions=("$(dpkg-query -W -f='${source:Version}' libfreetype6 2>/dev/n
                    2.12.1+dfsg-5+deb12u4 2.12.1+dfsg-5+deb12u3 2.12.1+dfsg-5)
 spng_versions=(0.7.3-3)
 
-packages=(cmake ninja-build pkg-config dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
-          wine wine64 fonts-liberation2)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
+bash scripts/setup.sh dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-liberation2
 export DEBIAN_FRONTEND=noninteractive
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
 
 # Source packages come from the same Debian suites as the binary ones.
 enable_deb_src() {
