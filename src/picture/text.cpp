@@ -327,19 +327,20 @@ bool cell_touches_canvas(Canvas const& canvas, std::int64_t cell_left, std::int6
            cell_top + cell_size > canvas.first_row() && cell_top < canvas.end_row();
 }
 
-common::Status check_size(double size) {
+// The face of a style, for text of a size that its arithmetic can take.
+common::Result<Face*> face_at_size(Fonts& fonts, FontStyle style, double size) {
     // A cell is size x size pixels; far beyond any label, and small enough that its arithmetic cannot overflow.
     constexpr double max_size = 4096.0;
-    if (size >= 1.0 && size <= max_size) return common::success();
-    return common::Error{"text size " + std::to_string(size) + " is out of range"};
+    if (!(size >= 1.0 && size <= max_size))
+        return common::Error{"text size " + std::to_string(size) + " is out of range"};
+    return face_for(fonts.state(), style);
 }
 
 }  // namespace
 
 common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text, FontStyle style, double size,
                             Rgb colour, PixelPoint top_left, HiddenDisc const* hidden) {
-    if (common::Status checked = check_size(size); !checked.ok()) return checked;
-    common::Result<Face*> found = face_for(fonts.state(), style);
+    common::Result<Face*> found = face_at_size(fonts, style, size);
     if (!found.ok()) return found.error();
     Face& face = *found.value();
     double const em = em_of(size);
@@ -361,8 +362,7 @@ common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text,
 }
 
 common::Result<TextBox> measure_text(Fonts& fonts, std::string_view text, FontStyle style, double size) {
-    if (common::Status checked = check_size(size); !checked.ok()) return checked.error();
-    common::Result<Face*> found = face_for(fonts.state(), style);
+    common::Result<Face*> found = face_at_size(fonts, style, size);
     if (!found.ok()) return found.error();
     Face& face = *found.value();
     common::Result<std::int64_t> advance =
@@ -373,8 +373,7 @@ common::Result<TextBox> measure_text(Fonts& fonts, std::string_view text, FontSt
 }
 
 common::Status prepare_text(Fonts& fonts, std::string_view sample, FontStyle style, double size) {
-    if (common::Status checked = check_size(size); !checked.ok()) return checked;
-    common::Result<Face*> found = face_for(fonts.state(), style);
+    common::Result<Face*> found = face_at_size(fonts, style, size);
     if (!found.ok()) return found.error();
     Face& face = *found.value();
     common::Result<std::int64_t> walked = walk_glyphs(face, sample, [&](FT_UInt index, std::int64_t) -> common::Status {
