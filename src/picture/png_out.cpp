@@ -9,7 +9,6 @@
 
 #include "common/c_free.h"
 #include "common/pages.h"
-#include "picture/canvas.h"
 
 namespace picture {
 namespace {
@@ -124,15 +123,6 @@ common::Status PngFile::finish() {
     if (std::fflush(s.file.get()) != 0) return s.fail(io_failure("write", s.file_name, errno));
     if (std::fclose(s.file.release()) != 0) return s.fail(io_failure("close", s.file_name, errno));
     return common::success();
-}
-
-common::Status write_png(Canvas const& canvas, std::string const& file_name) {
-    auto created = PngFile::create(file_name, canvas.width(), canvas.height());
-    if (!created.ok()) return created.error();
-    PngFile& png = *created.value();
-    for (std::int64_t row = canvas.first_row(); row < canvas.end_row(); ++row)
-        if (common::Status status = png.write_row(canvas.row_data(static_cast<int>(row))); !status.ok()) return status;
-    return png.finish();
 }
 
 }  // namespace picture

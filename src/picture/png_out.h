@@ -9,8 +9,6 @@
 
 namespace picture {
 
-class Canvas;
-
 // One PNG file being written, top row first, so that no more of the picture than a row need exist at
 // once. The file is complete only once finish() has succeeded.
 class PngFile {
@@ -32,8 +30,5 @@ private:
     explicit PngFile(std::unique_ptr<State> state);
     std::unique_ptr<State> m_state;
 };
-
-// The whole canvas as a picture of its own, its first row on top.
-common::Status write_png(Canvas const& canvas, std::string const& file_name);
 
 }  // namespace picture

@@ -16,6 +16,7 @@
 
 #include "picture/canvas.h"
 #include "support/png_read.h"
+#include "support/png_write.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST(WritePng, DecodesToTheCanvas) {
         auto canvas = make_canvas(c.width, c.height);
         c.paint(*canvas);
         auto const path = dir / "graph.png";
-        common::Status const status = picture::write_png(*canvas, path.string());
+        common::Status const status = support::write_png(*canvas, path.string());
         ASSERT_TRUE(status.ok()) << status.error().message;
 
         support::DecodedPng const png = support::read_png_file(path);
@@ -103,7 +104,7 @@ TEST(WritePng, ReplacesALongerFileCompletely) {
     auto canvas = make_canvas(800, 940);
     paint_marks(*canvas);
 
-    common::Status const status = picture::write_png(*canvas, path.string());
+    common::Status const status = support::write_png(*canvas, path.string());
     ASSERT_TRUE(status.ok()) << status.error().message;
     // The reader refuses bytes after IEND, so leftovers of the old file would fail here.
     support::DecodedPng const png = support::read_png_file(path);
@@ -133,7 +134,7 @@ TEST(WritePng, FailuresNameTheFileAndTheCause) {
         auto canvas = make_canvas(800, c.height);
         paint_noise(*canvas);
 
-        common::Status const status = picture::write_png(*canvas, file);
+        common::Status const status = support::write_png(*canvas, file);
         ASSERT_FALSE(status.ok());
         expect_contains(status.error().message, file);
         expect_contains(status.error().message, std::strerror(c.error_number));
@@ -148,7 +149,7 @@ TEST(WritePng, FailsInAReadOnlyDirectory) {
     if (access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "this user may write to read-only directories";
 
     std::string const file = (locked / "graph.png").string();
-    common::Status const status = picture::write_png(*make_canvas(8, 8), file);
+    common::Status const status = support::write_png(*make_canvas(8, 8), file);
     ASSERT_FALSE(status.ok());
     expect_contains(status.error().message, file);
     expect_contains(status.error().message, std::strerror(EACCES));
@@ -166,7 +167,7 @@ TEST(WritePngDeathTest, FileSizeLimitFailsTheFile) {
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
         auto canvas = make_canvas(800, 400);
         paint_noise(*canvas);
-        common::Status const status = picture::write_png(*canvas, file);
+        common::Status const status = support::write_png(*canvas, file);
         if (status.ok()) std::_Exit(0);
         std::fprintf(stderr, "%s\n", status.error().message.c_str());
         std::_Exit(1);
@@ -216,7 +217,7 @@ TEST(WritePng, ACanvasOfLaterRowsIsAPictureOfItsOwn) {
     ASSERT_TRUE(made.ok());
     Canvas& band = *made.value();
     paint_noise(band);
-    ASSERT_TRUE(picture::write_png(band, path.string()).ok());
+    ASSERT_TRUE(support::write_png(band, path.string()).ok());
     support::DecodedPng const png = support::read_png_file(path);
     ASSERT_TRUE(png.ok());
     ASSERT_EQ(png.height, 40u);
