@@ -34,6 +34,7 @@ struct RunResult {
     int signal = 0;        // the signal that ended it, if any
     std::string out;
     std::string err;
+    int stdout_pipe_bytes = 0;  // the capacity of the pipe standard output went into, when it was captured
 };
 
 RunResult run_app(std::filesystem::path const& directory, RunOptions const& options = {});
