@@ -151,6 +151,7 @@ TEST(PngEncoder, DecodesToTheRowsGiven) {
         {"rows of noise", 800, 300, paint_noise, 1},
         {"noise over several chunks", 800, 3 * rows_per_chunk + 7, paint_noise, 4},
         {"noise filling a chunk exactly", 800, 2 * rows_per_chunk, paint_noise, 2},
+        {"rows longer than a batch", picture::png_batch_bytes / 3 + 100, 5, paint_noise, 2},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
