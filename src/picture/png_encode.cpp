@@ -79,7 +79,7 @@ common::Result<std::unique_ptr<PngEncoder>> PngEncoder::create(std::uint32_t wid
 }
 
 PngEncoder::PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink)
-    : m_width(width), m_height(height), m_row_bytes(std::size_t{width} * 3), m_sink(std::move(sink)),
+    : m_height(height), m_row_bytes(std::size_t{width} * 3), m_sink(std::move(sink)),
       // Not zeroed: a small picture touches only the pages its file needs.
       m_out(std::make_unique_for_overwrite<std::uint8_t[]>(out_bytes)),
       m_batch(std::make_unique_for_overwrite<std::uint8_t[]>(png_batch_bytes)),
