@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Windows cross toolchain and Wine, and cross-builds static FreeType and libspng from
+# Installs the Windows cross toolchain and Wine, and cross-builds static FreeType, libspng and ISA-L from
 # Debian's own sources into build/win-deps/prefix (run as root). Whatever is already there is kept,
 # so a second run only checks.
 set -euo pipefail
@@ -14,8 +14,11 @@ toolchain=$root/cmake/mingw-w64.cmake
 freetype_versions=("$(dpkg-query -W -f='${source:Version}' libfreetype6 2>/dev/null || true)"
                    2.12.1+dfsg-5+deb12u4 2.12.1+dfsg-5+deb12u3 2.12.1+dfsg-5)
 spng_versions=(0.7.3-3)
+# The ISA-L the Linux build links (Debian 12's), so both programs deflate the picture alike.
+isal_versions=("$(dpkg-query -W -f='${source:Version}' libisal2 2>/dev/null || true)" 2.30.0-5)
 
-bash scripts/setup.sh dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-liberation2
+bash scripts/setup.sh dpkg-dev make nasm g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 \
+    fonts-liberation2
 export DEBIAN_FRONTEND=noninteractive
 
 # Source packages come from the same Debian suites as the binary ones.
@@ -117,12 +120,37 @@ PC
     touch "$stamp"
 fi
 
+fetch_source libisal "${isal_versions[@]}"
+version=$src_version dir=$src_dir isal_dir=$src_dir
+stamp=$prefix/.libisal-$version
+if [ ! -e "$stamp" ]; then
+    echo "Cross-building ISA-L $version"
+    # Upstream's own makefile for mingw, with nasm for its default yasm. It builds in the source tree,
+    # which is ours alone. Only its tools would use threads, and its probe for them fails noisily.
+    isal_make=(make -C "$dir" -f Makefile.unx arch=mingw AS=nasm CC="$triplet-gcc-posix" AR="$triplet-ar"
+               have_threads=n)
+    "${isal_make[@]}" -j 2 lib >/dev/null
+    rm -f "$dir/isa-l.h"
+    "${isal_make[@]}" isa-l.h >/dev/null
+    # Laid out as Debian's libisal-dev: isa-l.h includes the headers of every unit from isa-l/.
+    rm -rf "$prefix/include/isa-l" "$prefix/include/isa-l.h"
+    mkdir -p "$prefix/include/isa-l"
+    cp "$dir/isa-l.h" "$prefix/include/isa-l.h"
+    for header in $(sed -n 's/^#include <isa-l\/\(.*\)>$/\1/p' "$dir/isa-l.h") types.h test.h; do
+        cp "$dir/include/$header" "$prefix/include/isa-l/$header"
+    done
+    cp "$dir/bin/isa-l.a" "$prefix/lib/libisal.a"
+    rm -f "$prefix"/.libisal-*
+    touch "$stamp"
+fi
+
 # The executable carries these libraries inside it, so their licences go wherever it goes: Debian's
 # copyright file of each, for the zip's licenses folder. The C++ runtime comes with the compiler,
 # the C runtime and winpthreads with mingw-w64.
 licenses=$prefix/share/licenses
 rm -rf "$licenses"
 for entry in "freetype:$freetype_dir/debian/copyright" "libspng:$spng_dir/debian/copyright" \
+             "isa-l:$isal_dir/debian/copyright" \
              "zlib:/usr/share/doc/libz-mingw-w64-dev/copyright" \
              "mingw-w64:/usr/share/doc/mingw-w64-x86-64-dev/copyright" \
              "gcc:/usr/share/doc/g++-mingw-w64-x86-64-posix/copyright"; do
