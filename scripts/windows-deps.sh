@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Windows cross toolchain and Wine, and cross-builds static FreeType, libspng and ISA-L from
+# Installs the Windows cross toolchain and Wine, and cross-builds static FreeType and ISA-L from
 # Debian's own sources into build/win-deps/prefix (run as root). Whatever is already there is kept,
 # so a second run only checks.
 set -euo pipefail
@@ -13,7 +13,6 @@ toolchain=$root/cmake/mingw-w64.cmake
 # Prefer the FreeType the Linux build links, so both programs rasterise glyphs identically.
 freetype_versions=("$(dpkg-query -W -f='${source:Version}' libfreetype6 2>/dev/null || true)"
                    2.12.1+dfsg-5+deb12u4 2.12.1+dfsg-5+deb12u3 2.12.1+dfsg-5)
-spng_versions=(0.7.3-3)
 # The ISA-L the Linux build links (Debian 12's), so both programs deflate the picture alike.
 isal_versions=("$(dpkg-query -W -f='${source:Version}' libisal2 2>/dev/null || true)" 2.30.0-5)
 
@@ -72,15 +71,17 @@ fetch_source() {
     exit 1
 }
 
-mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
+mkdir -p "$prefix/lib" "$prefix/include"
+# libspng was linked in before the program wrote its own PNG container; a prefix from then keeps no trace.
+rm -f "$prefix"/.libspng-* "$prefix/lib/libspng.a" "$prefix/include/spng.h" "$prefix/lib/pkgconfig/spng.pc"
 
 fetch_source freetype "${freetype_versions[@]}"
 version=$src_version dir=$src_dir freetype_dir=$src_dir
 stamp=$prefix/.freetype-$version
 if [ ! -e "$stamp" ]; then
     echo "Cross-building FreeType $version"
-    # zlib from the mingw sysroot, and nothing else optional: a second copy of zlib inside FreeType
-    # would clash with the one libspng needs.
+    # zlib (for compressed fonts) from the mingw sysroot, whose licence the zip carries, rather than
+    # FreeType's own copy; nothing else optional.
     cmake -S "$dir" -B "$deps/build/freetype" -G Ninja -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DWINDOWS_DEPS_PREFIX="$prefix" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
@@ -89,34 +90,6 @@ if [ ! -e "$stamp" ]; then
     cmake --build "$deps/build/freetype" -j 2 >/dev/null
     cmake --install "$deps/build/freetype" >/dev/null
     rm -f "$prefix"/.freetype-*
-    touch "$stamp"
-fi
-
-fetch_source libspng "${spng_versions[@]}"
-version=$src_version dir=$src_dir spng_dir=$src_dir
-stamp=$prefix/.libspng-$version
-if [ ! -e "$stamp" ]; then
-    echo "Cross-building libspng $version"
-    work=$deps/build/libspng
-    mkdir -p "$work"
-    "$triplet-gcc-posix" -O2 -DSPNG_STATIC -c "$dir/spng/spng.c" -o "$work/spng.o"
-    rm -f "$prefix/lib/libspng.a"
-    "$triplet-ar" rcs "$prefix/lib/libspng.a" "$work/spng.o"
-    cp "$dir/spng/spng.h" "$prefix/include/spng.h"
-    # Static only, so users always need zlib and must not ask for the DLL import in spng.h.
-    cat >"$prefix/lib/pkgconfig/spng.pc" <<PC
-prefix=$prefix
-libdir=\${prefix}/lib
-includedir=\${prefix}/include
-
-Name: spng
-Description: PNG decoding and encoding library (static, for Windows)
-Version: ${version%%-*}
-Requires: zlib
-Libs: -L\${libdir} -lspng
-Cflags: -I\${includedir} -DSPNG_STATIC
-PC
-    rm -f "$prefix"/.libspng-*
     touch "$stamp"
 fi
 
@@ -149,8 +122,7 @@ fi
 # the C runtime and winpthreads with mingw-w64.
 licenses=$prefix/share/licenses
 rm -rf "$licenses"
-for entry in "freetype:$freetype_dir/debian/copyright" "libspng:$spng_dir/debian/copyright" \
-             "isa-l:$isal_dir/debian/copyright" \
+for entry in "freetype:$freetype_dir/debian/copyright" "isa-l:$isal_dir/debian/copyright" \
              "zlib:/usr/share/doc/libz-mingw-w64-dev/copyright" \
              "mingw-w64:/usr/share/doc/mingw-w64-x86-64-dev/copyright" \
              "gcc:/usr/share/doc/g++-mingw-w64-x86-64-posix/copyright"; do

@@ -1,6 +1,8 @@
 // The Windows build, run under Wine, must behave byte for byte like the Linux build. scripts/windows-test.sh
 // cross-builds the executable, prepares a Wine prefix whose Arial is Liberation Sans and names both here;
 // otherwise these tests skip. The Linux side is pinned to the same font files through its own fontconfig file.
+// graph.png is the same file on both sides, not only the same pixels: both link the same ISA-L, built from
+// the same source, and its deflate picks its code by the features of the CPU that both runs share here.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -198,7 +200,9 @@ protected:
         }
         ASSERT_EQ(windows_run.picture, linux_run.picture);
         if (linux_run.picture && !c.picture_blocked) {
+            // Pixels first: when the files differ, this tells the drawing from the encoding.
             EXPECT_TRUE(same_picture(windows_dir / "graph.png", linux_dir / "graph.png"));
+            EXPECT_TRUE(same_bytes(read_file(windows_dir / "graph.png"), read_file(linux_dir / "graph.png")));
         }
     }
 
@@ -211,6 +215,24 @@ private:
 std::string ring(int nodes) {
     std::string text;
     for (int id = 1; id <= nodes; ++id) text += std::to_string(id) + ":" + std::to_string(id % nodes + 1) + "\n";
+    for (int id = 1; id <= nodes; ++id) text += std::to_string(id) + (id < nodes ? "," : "\n");
+    return text;
+}
+
+// Every node links to every other and the path visits each once: (nodes - 1)(nodes - 2) / 2 good loops,
+// so a tall loop list whose compressed picture spans several IDAT chunks.
+std::string complete(int nodes) {
+    std::string text;
+    for (int id = 1; id <= nodes; ++id) {
+        text += std::to_string(id);
+        char separator = ':';
+        for (int other = 1; other <= nodes; ++other) {
+            if (other == id) continue;
+            text += separator + std::to_string(other);
+            separator = ',';
+        }
+        text += '\n';
+    }
     for (int id = 1; id <= nodes; ++id) text += std::to_string(id) + (id < nodes ? "," : "\n");
     return text;
 }
@@ -231,6 +253,7 @@ TEST_F(WindowsParity, DataFiles) {
         {"crlf-lines", "1:2\r\n2:3\r\n3:1,4\r\n4:2\r\n1,2,3,4,2\r\n"},
         {"invalid-utf8", "1:2\n2:3\n3:1\n\xFF\xFE\n1,2,3,1\n"},
         {"long-report", ring(150)},
+        {"many-loops", complete(30)},
     };
     for (Case const& c : cases) expect_same(c);
 }
