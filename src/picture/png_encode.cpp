@@ -1,6 +1,7 @@
 #include "picture/png_encode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -15,8 +16,8 @@ namespace {
 constexpr std::uint32_t deflate_level = 1;
 constexpr std::uint32_t level_buffer_bytes = ISAL_DEF_LVL1_DEFAULT;
 
-// Filter type None: flat pictures compress as well without prediction, and each row goes to deflate
-// as the caller holds it.
+// Filter type None: the program's pictures are flat areas and text, which compress no better after
+// prediction, and the rows need no work before deflate.
 constexpr std::uint8_t filter_none = 0;
 
 constexpr std::uint32_t max_dimension = 0x7FFF'FFFF;
@@ -78,9 +79,10 @@ common::Result<std::unique_ptr<PngEncoder>> PngEncoder::create(std::uint32_t wid
 }
 
 PngEncoder::PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink)
-    : m_width(width), m_height(height), m_sink(std::move(sink)),
+    : m_width(width), m_height(height), m_row_bytes(std::size_t{width} * 3), m_sink(std::move(sink)),
       // Not zeroed: a small picture touches only the pages its file needs.
       m_out(std::make_unique_for_overwrite<std::uint8_t[]>(out_bytes)),
+      m_batch(std::make_unique_for_overwrite<std::uint8_t[]>(png_batch_bytes)),
       m_level_buffer(std::make_unique_for_overwrite<std::uint8_t[]>(level_buffer_bytes)) {
     isal_deflate_init(&m_stream);
     m_stream.level = deflate_level;
@@ -110,9 +112,9 @@ common::Status PngEncoder::send_idat() {
     return common::success();
 }
 
-common::Status PngEncoder::compress(std::uint8_t const* bytes, std::uint32_t count, bool end_of_stream) {
+common::Status PngEncoder::compress(std::uint8_t const* bytes, std::size_t count, bool end_of_stream) {
     m_stream.next_in = const_cast<std::uint8_t*>(bytes);  // igzip only reads its input
-    m_stream.avail_in = count;
+    m_stream.avail_in = static_cast<std::uint32_t>(count);
     m_stream.end_of_stream = end_of_stream ? 1 : 0;
     // igzip returns once its input is taken or its output full; at the end, once the stream has ended.
     while (m_stream.avail_in != 0 || (end_of_stream && m_stream.internal_state.state != ZSTATE_END)) {
@@ -124,13 +126,26 @@ common::Status PngEncoder::compress(std::uint8_t const* bytes, std::uint32_t cou
     return common::success();
 }
 
+common::Status PngEncoder::compress_batch(bool end_of_stream) {
+    std::size_t const used = std::exchange(m_batch_used, 0);
+    return compress(m_batch.get(), used, end_of_stream);
+}
+
 common::Status PngEncoder::write_row(std::uint8_t const* row) {
     if (!m_status.ok()) return m_status;
     if (m_rows_written == m_height) return fail(common::Error{"more rows than its height"});
     ++m_rows_written;
-    // The filter byte and the row go in as two inputs, so the row is never copied.
-    if (common::Status status = compress(&filter_none, 1, false); !status.ok()) return status;
-    return compress(row, m_width * 3, false);
+    if (m_batch_used + 1 + m_row_bytes > png_batch_bytes)
+        if (common::Status status = compress_batch(false); !status.ok()) return status;
+    // A row longer than a batch is long enough for igzip on its own.
+    if (1 + m_row_bytes > png_batch_bytes) {
+        if (common::Status status = compress(&filter_none, 1, false); !status.ok()) return status;
+        return compress(row, m_row_bytes, false);
+    }
+    m_batch[m_batch_used++] = filter_none;
+    std::memcpy(m_batch.get() + m_batch_used, row, m_row_bytes);
+    m_batch_used += m_row_bytes;
+    return common::success();
 }
 
 common::Status PngEncoder::finish() {
@@ -140,7 +155,7 @@ common::Status PngEncoder::finish() {
         return fail(common::Error{"only " + std::to_string(m_rows_written) + " of " + std::to_string(m_height) +
                                   " rows were given"});
     m_finished = true;
-    if (common::Status status = compress(nullptr, 0, true); !status.ok()) return status;
+    if (common::Status status = compress_batch(true); !status.ok()) return status;
     std::uint8_t* const idat = m_out.get() + m_idat_start;
     auto const idat_data = static_cast<std::uint32_t>(png_idat_bytes - m_stream.avail_out);
     std::uint8_t* const end = put_iend(seal_chunk(idat, "IDAT", idat_data));

@@ -1,6 +1,7 @@
 #include "support/png_read.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -20,6 +21,18 @@ DecodedPng read_png_file(std::filesystem::path const& path) {
         png = decode_png(bytes);
     if (!png.ok()) ADD_FAILURE() << path << ": " << png.error;
     return png;
+}
+
+std::string pngcheck_problem(std::filesystem::path const& path) {
+    std::string const command = std::string{PNGCHECK_PATH} + " '" + path.string() + "' 2>&1";
+    std::FILE* const pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return "cannot run " + command;
+    std::string output;
+    char buffer[4096];
+    while (std::size_t const n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    int const status = ::pclose(pipe);
+    if (status != 0 || output.rfind("OK: ", 0) != 0) return "status " + std::to_string(status) + ": " + output;
+    return {};
 }
 
 std::string format_problem(DecodedPng const& png, std::uint32_t width, std::uint32_t height) {

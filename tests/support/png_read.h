@@ -23,4 +23,7 @@ std::string format_problem(DecodedPng const& png, std::uint32_t width, std::uint
 // empty when both have the same size and every pixel is equal.
 std::string first_difference(DecodedPng const& png, picture::Canvas const& canvas);
 
+// What pngcheck finds wrong with the file, in its own words; empty when it passes the file.
+std::string pngcheck_problem(std::filesystem::path const& path);
+
 }  // namespace support
