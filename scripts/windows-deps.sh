@@ -10,11 +10,15 @@ prefix=$deps/prefix
 triplet=x86_64-w64-mingw32
 toolchain=$root/cmake/mingw-w64.cmake
 
+# The version of a library the Linux build links: the native one's, as other architectures may be
+# installed too.
+linux_version() {
+    dpkg-query -W -f='${source:Version}' "$1:$(dpkg --print-architecture)" 2>/dev/null || true
+}
 # Prefer the FreeType the Linux build links, so both programs rasterise glyphs identically.
-freetype_versions=("$(dpkg-query -W -f='${source:Version}' libfreetype6 2>/dev/null || true)"
-                   2.12.1+dfsg-5+deb12u4 2.12.1+dfsg-5+deb12u3 2.12.1+dfsg-5)
+freetype_versions=("$(linux_version libfreetype6)" 2.12.1+dfsg-5+deb12u4 2.12.1+dfsg-5+deb12u3 2.12.1+dfsg-5)
 # The ISA-L the Linux build links (Debian 12's), so both programs deflate the picture alike.
-isal_versions=("$(dpkg-query -W -f='${source:Version}' libisal2 2>/dev/null || true)" 2.30.0-5)
+isal_versions=("$(linux_version libisal2)" 2.30.0-5)
 
 bash scripts/setup.sh dpkg-dev make nasm g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 \
     fonts-liberation2
