@@ -1,8 +1,9 @@
 // The Windows build, run under Wine, must behave byte for byte like the Linux build. scripts/windows-test.sh
 // cross-builds the executable, prepares a Wine prefix whose Arial is Liberation Sans and names both here;
 // otherwise these tests skip. The Linux side is pinned to the same font files through its own fontconfig file.
-// graph.png is the same file on both sides, not only the same pixels: both link the same ISA-L, built from
-// the same source, and its deflate picks its code by the features of the CPU that both runs share here.
+// graph.png is compared by its pixels, not its bytes. Both sides link the same ISA-L, yet its deflate is not
+// repeatable from process to process: about one Linux run in a thousand misses a match that the others find
+// (none did with address randomisation off), so the file differs in a few bytes and holds the same pixels.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -200,9 +201,7 @@ protected:
         }
         ASSERT_EQ(windows_run.picture, linux_run.picture);
         if (linux_run.picture && !c.picture_blocked) {
-            // Pixels first: when the files differ, this tells the drawing from the encoding.
             EXPECT_TRUE(same_picture(windows_dir / "graph.png", linux_dir / "graph.png"));
-            EXPECT_TRUE(same_bytes(read_file(windows_dir / "graph.png"), read_file(linux_dir / "graph.png")));
         }
     }
 
