@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <span>
 #include <string>
@@ -24,14 +25,22 @@
 
 namespace {
 
+// Filled a block at a time: a loop per byte would cost more than the encoding, counting every
+// comparison for coverage.
 std::vector<std::uint8_t> make_pixels(std::size_t bytes, bool noise, std::span<std::uint8_t const> rest) {
     std::vector<std::uint8_t> pixels(bytes);
     if (noise) {
         std::seed_seq seed(rest.begin(), rest.end());
-        std::minstd_rand random(seed);
-        for (std::uint8_t& p : pixels) p = static_cast<std::uint8_t>(random() >> 8);
+        std::mt19937 random(seed);
+        for (std::size_t i = 0; i < bytes; i += 4) {
+            std::uint32_t const word = random();
+            std::memcpy(pixels.data() + i, &word, std::min<std::size_t>(4, bytes - i));
+        }
     } else if (!rest.empty()) {
-        for (std::size_t i = 0; i < bytes; ++i) pixels[i] = rest[i % rest.size()];
+        std::size_t filled = std::min(rest.size(), bytes);
+        std::memcpy(pixels.data(), rest.data(), filled);
+        for (; filled < bytes; filled *= 2)
+            std::memcpy(pixels.data() + filled, pixels.data(), std::min(filled, bytes - filled));
     }
     return pixels;
 }

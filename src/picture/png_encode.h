@@ -50,9 +50,8 @@ private:
     void start_idat();
     common::Status fail(common::Error error);
 
-    std::uint32_t m_width;
     std::uint32_t m_height;
-    std::size_t m_row_bytes;
+    std::size_t m_row_bytes;  // without the filter byte
     std::uint32_t m_rows_written = 0;
     PngSink m_sink;
     common::Status m_status = common::success();  // the first failure, kept

@@ -34,7 +34,9 @@ struct PngFile::State {
     }
     // The encoder's own failures and the sink's alike: the sink gives the system's words for a
     // refused write (a full disk, the file size limit).
-    common::Status fail_writing(common::Error const& cause) { return fail("cannot write " + file_name + ": " + cause.message); }
+    common::Status fail_writing(common::Error const& cause) {
+        return fail("cannot write " + file_name + ": " + cause.message);
+    }
 };
 
 common::Result<std::unique_ptr<PngFile>> PngFile::create(std::string const& file_name, std::uint32_t width,
