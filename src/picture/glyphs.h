@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,22 @@ struct Fonts::State {
     std::vector<std::int16_t> colour_bytes;  // and its bytes, one by one
     int disc_radius = -1;                    // of the hidden disc last drawn around,
     std::vector<std::int64_t> disc_half_widths;  // and its half width on each row from its centre
+    // What is left to blend of a glyph around a hidden disc, by the glyph and the place of its cell from the
+    // disc's centre: spans of its rows, each with the bytes to blend from its first pixel on.
+    struct DiscPlace {
+        std::uintptr_t glyph = 0;
+        std::int64_t column = 0;
+        std::int64_t row = 0;
+        int radius = 0;
+        auto operator<=>(DiscPlace const&) const = default;
+    };
+    struct Span {
+        int row = 0;  // cell row and column of its first pixel
+        int column = 0;
+        std::size_t first_weight = 0;
+        std::size_t bytes = 0;
+    };
+    std::map<DiscPlace, std::vector<Span>> around_discs;
 };
 
 namespace glyphs {

@@ -1,6 +1,7 @@
 #include "picture/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -39,6 +40,7 @@ std::vector<std::int64_t> const& disc_half_widths(Fonts::State& state, int radiu
 // The rows a hidden disc covers, and its columns [low, high] on each of them.
 struct HiddenRows {
     HiddenDisc const* disc = nullptr;
+    int radius = 0;
     std::vector<std::int64_t> const* half_widths = nullptr;
 
     bool columns(std::int64_t row, std::int64_t& low, std::int64_t& high) const {
@@ -51,6 +53,15 @@ struct HiddenRows {
         high = disc->centre.column + half;
         return true;
     }
+    // Whether the disc holds every pixel of columns [left, right) on rows top to bottom: it holds the
+    // box's corners, and with them, being convex, the rest.
+    bool cover(std::int64_t left, std::int64_t right, std::int64_t top, std::int64_t bottom) const {
+        std::int64_t low = 0;
+        std::int64_t high = 0;
+        for (std::int64_t const row : {top, bottom})
+            if (!columns(row, low, high) || low > left || high < right - 1) return false;
+        return true;
+    }
 };
 
 // Leaving out less than the whole disc is always right, as its pixels may be drawn or not; so a disc far
@@ -59,12 +70,38 @@ struct HiddenRows {
 HiddenRows hidden_rows(Fonts::State& state, HiddenDisc const* hidden) {
     constexpr int widest = 1 << 16;
     if (!hidden || hidden->radius < 0) return {};
-    return {hidden, &disc_half_widths(state, std::min(hidden->radius, widest))};
+    int const radius = std::min(hidden->radius, widest);
+    return {hidden, radius, &disc_half_widths(state, radius)};
 }
 
-void blend_glyph(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top,
-                 std::vector<std::int16_t> const& colour, HiddenRows const& hidden) {
+// A part [first, end) of a glyph row to blend, and the column its whole blocks may run to.
+struct RowPart {
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+    std::int64_t blocks_to = 0;
+};
+
+// What lies outside the hidden disc of the row's pixels [first, end): all of them, or those left and
+// right of the disc. Left of it, blocks may run on into the disc, but not past it when the row goes on.
+int parts_outside(HiddenRows const& hidden, std::int64_t row, std::int64_t first, std::int64_t end,
+                  std::int64_t width, std::array<RowPart, 2>& parts) {
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    if (!hidden.columns(row, low, high) || high < first || low >= end) {
+        parts[0] = {first, end, width};
+        return 1;
+    }
+    int count = 0;
+    bool const right_part = high + 1 < end;
+    if (first < low) parts[count++] = {first, low, right_part ? high + 1 : width};
+    if (right_part) parts[count++] = {high + 1, end, width};
+    return count;
+}
+
+void blend_rows(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top,
+                std::vector<std::int16_t> const& colour, HiddenRows const& hidden) {
     std::int64_t const width = canvas.width();
+    std::array<RowPart, 2> parts;
     for (Coverage::Row const& covered : glyph.rows) {
         std::int64_t const row = cell_top + covered.row;
         if (row < canvas.first_row() || row >= canvas.end_row()) continue;
@@ -72,16 +109,75 @@ void blend_glyph(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, 
         std::int64_t const first = std::max<std::int64_t>(start, 0);
         std::int64_t const end = std::min<std::int64_t>(start + covered.length, width);
         if (first >= end) continue;
-        std::int64_t low = 0;
-        std::int64_t high = 0;
-        if (!hidden.columns(row, low, high) || high < first || low >= end) {
-            blend_row(canvas, glyph, covered, row, start, first, end, width, colour);
-            continue;
+        int const count = parts_outside(hidden, row, first, end, width, parts);
+        for (int i = 0; i < count; ++i)
+            blend_row(canvas, glyph, covered, row, start, parts[i].first, parts[i].end, parts[i].blocks_to, colour);
+    }
+}
+
+using Span = Fonts::State::Span;
+
+// What blend_rows blends of a glyph around a disc at the origin, with no canvas edge near.
+std::vector<Span> spans_around(Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top, int radius,
+                               std::vector<std::int64_t> const& half_widths) {
+    constexpr std::int64_t far = std::numeric_limits<std::int64_t>::max() / 4;  // no canvas edge
+    constexpr std::size_t block = Fonts::State::block_bytes;
+    HiddenDisc const origin{{0, 0}, radius};
+    HiddenRows const hidden{&origin, radius, &half_widths};
+    std::vector<Span> spans;
+    std::array<RowPart, 2> parts;
+    for (Coverage::Row const& covered : glyph.rows) {
+        std::int64_t const start = cell_left + covered.column;
+        int const count = parts_outside(hidden, cell_top + covered.row, start, start + covered.length, far, parts);
+        for (int i = 0; i < count; ++i) {
+            auto const skipped = static_cast<std::size_t>(parts[i].first - start);
+            auto const bytes = static_cast<std::size_t>(parts[i].end - parts[i].first) * 3;
+            std::size_t const whole = (bytes + block - 1) / block * block;
+            bool const whole_blocks = parts[i].first * 3 + static_cast<std::int64_t>(whole) <= parts[i].blocks_to * 3;
+            spans.push_back({covered.row, covered.column + static_cast<int>(skipped),
+                             covered.first_weight + skipped * 3, whole_blocks ? whole : bytes});
         }
-        // Left of the disc, blocks may run on into it but not past it when the row goes on beyond.
-        bool const right_part = high + 1 < end;
-        if (first < low) blend_row(canvas, glyph, covered, row, start, first, low, right_part ? high + 1 : width, colour);
-        if (right_part) blend_row(canvas, glyph, covered, row, start, high + 1, end, width, colour);
+    }
+    return spans;
+}
+
+// A label of an id is drawn over and over on one spot, most often as the part of it outside a disc that a
+// later mark covers, so what is left of each glyph there is worked out once. Places are few, a digit at
+// each place in a label of up to 20 digits, and past a bound (a megabyte or so) no more are kept.
+std::vector<Span> const* spans_around_disc(Fonts::State& state, Coverage const& glyph, std::int64_t cell_left,
+                                           std::int64_t cell_top, HiddenRows const& hidden) {
+    constexpr std::size_t most_places = 1024;
+    Fonts::State::DiscPlace const place{reinterpret_cast<std::uintptr_t>(&glyph), cell_left - hidden.disc->centre.column,
+                                        cell_top - hidden.disc->centre.row, hidden.radius};
+    auto known = state.around_discs.find(place);
+    if (known != state.around_discs.end()) return &known->second;
+    if (state.around_discs.size() >= most_places) return nullptr;
+    std::vector<Span> spans = spans_around(glyph, place.column, place.row, hidden.radius, *hidden.half_widths);
+    return &state.around_discs.emplace(place, std::move(spans)).first->second;
+}
+
+void blend_glyph(Canvas& canvas, Fonts::State& state, Coverage const& glyph, std::int64_t cell_left,
+                 std::int64_t cell_top, std::vector<std::int16_t> const& colour, HiddenRows const& hidden) {
+    constexpr std::int64_t block = Fonts::State::block_bytes;
+    if (glyph.rows.empty()) return;
+    std::int64_t const left = cell_left + glyph.first_column;
+    std::int64_t const right = cell_left + glyph.end_column;
+    std::int64_t const top = cell_top + glyph.rows.front().row;
+    std::int64_t const bottom = cell_top + glyph.rows.back().row;
+    if (hidden.cover(left, right, top, bottom)) return;
+    // Spans kept for a place need the whole glyph on the canvas, with room for the last block of a row.
+    bool const on_canvas = left >= 0 && right * 3 + block <= std::int64_t{canvas.width()} * 3 &&
+                           top >= canvas.first_row() && bottom < canvas.end_row();
+    std::vector<Span> const* spans =
+        hidden.disc && on_canvas ? spans_around_disc(state, glyph, cell_left, cell_top, hidden) : nullptr;
+    if (!spans) {
+        blend_rows(canvas, glyph, cell_left, cell_top, colour, hidden);
+        return;
+    }
+    for (Span const& span : *spans) {
+        std::uint8_t* const pixels =
+            canvas.pixel(static_cast<int>(cell_left + span.column), static_cast<int>(cell_top + span.row));
+        glyphs::blend_bytes(pixels, colour.data(), glyph.weights.data() + span.first_weight, span.bytes);
     }
 }
 
@@ -107,7 +203,7 @@ common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text,
         if (!cell_touches_canvas(canvas, cell_left, cell_top, cell_size)) return common::success();
         common::Result<Coverage*> glyph = glyphs::cached_glyph(face, index, size);
         if (!glyph.ok()) return glyph.error();
-        blend_glyph(canvas, *glyph.value(), cell_left, cell_top, colour_row, hidden_by_row);
+        blend_glyph(canvas, fonts.state(), *glyph.value(), cell_left, cell_top, colour_row, hidden_by_row);
         return common::success();
     };
     common::Result<std::int64_t> walked = glyphs::walk_glyphs(face, text, draw_glyph);

@@ -84,7 +84,8 @@ std::vector<std::uint8_t> const& painted_over(Coverage& glyph, Rgb colour, Rgb f
         std::size_t const first = glyph.rows[row].first_weight;
         for (std::size_t i = 0; i < glyphs::row_bytes(glyph, row); ++i) {
             int const byte = under[i % 3];  // the blending of glyphs::blend_bytes, over the fill
-            glyph.painted[first + i] = static_cast<std::uint8_t>(byte + (((over[i % 3] - byte) * glyph.weights[first + i]) >> 8));
+            int const step = ((over[i % 3] - byte) * glyph.weights[first + i]) >> 8;
+            glyph.painted[first + i] = static_cast<std::uint8_t>(byte + step);
         }
     }
     return glyph.painted;

@@ -261,22 +261,25 @@ TEST_F(TextDrawing, AHiddenDiscNeedNotBeDrawn) {
     HiddenDisc const discs[] = {{{20, 20}, 6}, {{0, 25}, 12}, {{62, 18}, 9}, {{79, 30}, 5}, {{40, 25}, 60}};
     auto plain = blank_canvas(80, 50);
     draw(*plain, "8W@1", FontStyle::bold, 40, {2, 10});
-    for (HiddenDisc const& hidden : discs) {
-        SCOPED_TRACE(::testing::Message() << hidden.centre.column << ", " << hidden.centre.row << " r " << hidden.radius);
-        auto cut = blank_canvas(80, 50);
-        common::Status const drawn = picture::draw_text_at(*cut, fonts, "8W@1", FontStyle::bold, 40,
-                                                           picture::text_colour, {2, 10}, &hidden);
-        ASSERT_TRUE(drawn.ok()) << drawn.error().message;
-        int left_alone = 0;
-        for (int row = 0; row < 50; ++row)
-            for (int column = 0; column < 80; ++column) {
-                int const dx = column - hidden.centre.column, dy = row - hidden.centre.row;
-                bool const inside = dx * dx + dy * dy <= hidden.radius * hidden.radius;
-                Rgb const pixel = cut->at(column, row);
-                if (!inside) ASSERT_EQ(pixel, plain->at(column, row)) << column << ", " << row;
-                else if (pixel == background && plain->at(column, row) != background) ++left_alone;
-            }
-        EXPECT_GT(left_alone, 0);
+    for (int const drawing : {1, 2}) {  // the second time from what the first one kept
+        for (HiddenDisc const& hidden : discs) {
+            SCOPED_TRACE(::testing::Message() << hidden.centre.column << ", " << hidden.centre.row << " r "
+                                              << hidden.radius << ", drawing " << drawing);
+            auto cut = blank_canvas(80, 50);
+            common::Status const drawn = picture::draw_text_at(*cut, fonts, "8W@1", FontStyle::bold, 40,
+                                                               picture::text_colour, {2, 10}, &hidden);
+            ASSERT_TRUE(drawn.ok()) << drawn.error().message;
+            int left_alone = 0;
+            for (int row = 0; row < 50; ++row)
+                for (int column = 0; column < 80; ++column) {
+                    int const dx = column - hidden.centre.column, dy = row - hidden.centre.row;
+                    bool const inside = dx * dx + dy * dy <= hidden.radius * hidden.radius;
+                    Rgb const pixel = cut->at(column, row);
+                    if (!inside) ASSERT_EQ(pixel, plain->at(column, row)) << column << ", " << row;
+                    else if (pixel == background && plain->at(column, row) != background) ++left_alone;
+                }
+            EXPECT_GT(left_alone, 0);
+        }
     }
 }
 
@@ -316,8 +319,10 @@ OverFillCase random_over_fill_case(std::mt19937_64& rng) {
     c.height = static_cast<std::uint32_t>(pick(1, 3) == 1 ? cell : pick(cell, 2 * cell));  // a band or more
     c.first_row = pick(0, 2) == 0 ? 0 : pick(1, 900);
     // Mostly within the rows held, now and then cut at the top or bottom.
-    int const row_offset = pick(0, 3) == 0 ? pick(-cell, static_cast<int>(c.height)) : pick(0, static_cast<int>(c.height) - cell);
-    c.top_left = {pick(0, 3) == 0 ? pick(-60, 20) : pick(0, static_cast<int>(c.width) + 20), c.first_row + rise + row_offset};
+    int const height = static_cast<int>(c.height);
+    int const row_offset = pick(0, 3) == 0 ? pick(-cell, height) : pick(0, height - cell);
+    int const column = pick(0, 3) == 0 ? pick(-60, 20) : pick(0, static_cast<int>(c.width) + 20);
+    c.top_left = {column, c.first_row + rise + row_offset};
     c.fill = pick(0, 1) ? background : random_colour();
     c.colour = pick(0, 2) ? picture::text_colour : random_colour();
     c.alphabet = alphabets[pick(0, 4)];
