@@ -201,7 +201,7 @@ std::size_t row_bytes(Coverage const& glyph, std::size_t row) {
 }
 
 std::vector<std::int16_t> const& colour_bytes(State& state, Rgb colour, int cell_size) {
-    std::size_t const bytes = static_cast<std::size_t>(cell_size) * 3 + State::block_bytes;
+    std::size_t const bytes = static_cast<std::size_t>(cell_size) * 3 + 2 * State::block_bytes;
     if (colour != state.colour || state.colour_bytes.size() < bytes) {
         state.colour = colour;
         state.colour_bytes.resize(std::max(bytes, state.colour_bytes.size()));

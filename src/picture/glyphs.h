@@ -145,7 +145,7 @@ std::size_t row_bytes(Coverage const& glyph, std::size_t row);
 // The bytes of one of the glyph's rows, the zeros after its pixels included.
 std::size_t row_bytes(Coverage const& glyph, std::size_t row);
 
-// The colour's bytes, red, green, blue, red, ..., as many as a cell row and its blocks take.
+// The colour's bytes, red, green, blue, red, ..., as many as a glyph row and its zeros take.
 std::vector<std::int16_t> const& colour_bytes(Fonts::State& state, Rgb colour, int cell_size);
 
 // Moves bytes toward the target by their weights; >> on a negative int floors since C++20, so the step

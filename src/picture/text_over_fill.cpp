@@ -72,21 +72,20 @@ std::size_t alphabet_tail(Alphabet const& alphabet, std::string_view text, std::
     return tail;
 }
 
-std::vector<std::uint8_t> const& painted_over(Coverage& glyph, Rgb colour, Rgb fill) {
+// Each row of the glyph blended over a row of fill, as it would be on the canvas.
+std::vector<std::uint8_t> const& painted_over(Coverage& glyph, Rgb colour, std::vector<std::int16_t> const& colour_row,
+                                              Rgb fill) {
     if (glyph.painted.size() == glyph.weights.size() && glyph.painted_colour == colour && glyph.painted_fill == fill)
         return glyph.painted;
     glyph.painted_colour = colour;
     glyph.painted_fill = fill;
     glyph.painted.resize(glyph.weights.size());
-    int const under[3] = {fill.r, fill.g, fill.b};
-    int const over[3] = {colour.r, colour.g, colour.b};
+    std::uint8_t const under[3] = {fill.r, fill.g, fill.b};
     for (std::size_t row = 0; row < glyph.rows.size(); ++row) {
-        std::size_t const first = glyph.rows[row].first_weight;
-        for (std::size_t i = 0; i < glyphs::row_bytes(glyph, row); ++i) {
-            int const byte = under[i % 3];  // the blending of glyphs::blend_bytes, over the fill
-            int const step = ((over[i % 3] - byte) * glyph.weights[first + i]) >> 8;
-            glyph.painted[first + i] = static_cast<std::uint8_t>(byte + step);
-        }
+        std::uint8_t* const bytes = glyph.painted.data() + glyph.rows[row].first_weight;
+        std::size_t const count = glyphs::row_bytes(glyph, row);
+        for (std::size_t i = 0; i < count; i += 3) std::memcpy(bytes + i, under, std::min<std::size_t>(3, count - i));
+        glyphs::blend_bytes(bytes, colour_row.data(), glyph.weights.data() + glyph.rows[row].first_weight, count);
     }
     return glyph.painted;
 }
@@ -200,8 +199,8 @@ common::Status draw_text_over_fill(Canvas& canvas, Fonts& fonts, std::string_vie
         } else if (rows_reached && cell_left + cell_size > 0) {
             common::Result<Coverage*> glyph = glyphs::cached_glyph(face, current.index, size);
             if (!glyph.ok()) return glyph.error();
-            paint_glyph(canvas, *glyph.value(), cell_left, cell_top, colour_row, painted_over(*glyph.value(), colour, fill),
-                        painted_end);
+            std::vector<std::uint8_t> const& painted = painted_over(*glyph.value(), colour, colour_row, fill);
+            paint_glyph(canvas, *glyph.value(), cell_left, cell_top, colour_row, painted, painted_end);
         }
         common::Result<FT_Fixed> const advance = glyphs::advance_of(face, current.index);
         if (!advance.ok()) return advance.error();
