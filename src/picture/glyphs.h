@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +52,21 @@ struct Fonts::State {
         Rgb painted_colour;
         Rgb painted_fill;
         std::vector<std::uint8_t> painted;
+        // What is left to blend of the glyph around a hidden disc, for a few places of its cell from the
+        // disc's centre: spans of its rows, each with the bytes to blend from its first pixel on.
+        struct Span {
+            int row = 0;  // cell row and column of its first pixel
+            int column = 0;
+            std::size_t first_weight = 0;
+            std::size_t bytes = 0;
+        };
+        struct AroundDisc {
+            std::int64_t column = 0;
+            std::int64_t row = 0;
+            int radius = 0;
+            std::vector<Span> spans;
+        };
+        std::vector<AroundDisc> around_discs;
     };
     static constexpr char32_t ascii_end = 128;
     static constexpr std::int32_t unknown_kerning = std::numeric_limits<std::int32_t>::min();
@@ -88,22 +102,6 @@ struct Fonts::State {
     std::vector<std::int16_t> colour_bytes;  // and its bytes, one by one
     int disc_radius = -1;                    // of the hidden disc last drawn around,
     std::vector<std::int64_t> disc_half_widths;  // and its half width on each row from its centre
-    // What is left to blend of a glyph around a hidden disc, by the glyph and the place of its cell from the
-    // disc's centre: spans of its rows, each with the bytes to blend from its first pixel on.
-    struct DiscPlace {
-        std::uintptr_t glyph = 0;
-        std::int64_t column = 0;
-        std::int64_t row = 0;
-        int radius = 0;
-        auto operator<=>(DiscPlace const&) const = default;
-    };
-    struct Span {
-        int row = 0;  // cell row and column of its first pixel
-        int column = 0;
-        std::size_t first_weight = 0;
-        std::size_t bytes = 0;
-    };
-    std::map<DiscPlace, std::vector<Span>> around_discs;
 };
 
 namespace glyphs {

@@ -115,7 +115,7 @@ void blend_rows(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, s
     }
 }
 
-using Span = Fonts::State::Span;
+using Span = Coverage::Span;
 
 // What blend_rows blends of a glyph around a disc at the origin, with no canvas edge near.
 std::vector<Span> spans_around(Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top, int radius,
@@ -142,22 +142,22 @@ std::vector<Span> spans_around(Coverage const& glyph, std::int64_t cell_left, st
 }
 
 // A label of an id is drawn over and over on one spot, most often as the part of it outside a disc that a
-// later mark covers, so what is left of each glyph there is worked out once. Places are few, a digit at
-// each place in a label of up to 20 digits, and past a bound (a megabyte or so) no more are kept.
-std::vector<Span> const* spans_around_disc(Fonts::State& state, Coverage const& glyph, std::int64_t cell_left,
-                                           std::int64_t cell_top, HiddenRows const& hidden) {
-    constexpr std::size_t most_places = 1024;
-    Fonts::State::DiscPlace const place{reinterpret_cast<std::uintptr_t>(&glyph), cell_left - hidden.disc->centre.column,
-                                        cell_top - hidden.disc->centre.row, hidden.radius};
-    auto known = state.around_discs.find(place);
-    if (known != state.around_discs.end()) return &known->second;
-    if (state.around_discs.size() >= most_places) return nullptr;
-    std::vector<Span> spans = spans_around(glyph, place.column, place.row, hidden.radius, *hidden.half_widths);
-    return &state.around_discs.emplace(place, std::move(spans)).first->second;
+// later mark covers, so what is left of each glyph there is worked out once. A glyph has few places, a
+// digit one at each place in a label of up to 20 digits; past a bound no more are kept.
+std::vector<Span> const* spans_around_disc(Coverage& glyph, std::int64_t cell_left, std::int64_t cell_top,
+                                           HiddenRows const& hidden) {
+    constexpr std::size_t most_places = 32;
+    std::int64_t const column = cell_left - hidden.disc->centre.column;
+    std::int64_t const row = cell_top - hidden.disc->centre.row;
+    for (Coverage::AroundDisc const& known : glyph.around_discs)
+        if (known.column == column && known.row == row && known.radius == hidden.radius) return &known.spans;
+    if (glyph.around_discs.size() >= most_places) return nullptr;
+    std::vector<Span> spans = spans_around(glyph, column, row, hidden.radius, *hidden.half_widths);
+    return &glyph.around_discs.emplace_back(Coverage::AroundDisc{column, row, hidden.radius, std::move(spans)}).spans;
 }
 
-void blend_glyph(Canvas& canvas, Fonts::State& state, Coverage const& glyph, std::int64_t cell_left,
-                 std::int64_t cell_top, std::vector<std::int16_t> const& colour, HiddenRows const& hidden) {
+void blend_glyph(Canvas& canvas, Coverage& glyph, std::int64_t cell_left, std::int64_t cell_top,
+                 std::vector<std::int16_t> const& colour, HiddenRows const& hidden) {
     constexpr std::int64_t block = Fonts::State::block_bytes;
     if (glyph.rows.empty()) return;
     std::int64_t const left = cell_left + glyph.first_column;
@@ -169,7 +169,7 @@ void blend_glyph(Canvas& canvas, Fonts::State& state, Coverage const& glyph, std
     bool const on_canvas = left >= 0 && right * 3 + block <= std::int64_t{canvas.width()} * 3 &&
                            top >= canvas.first_row() && bottom < canvas.end_row();
     std::vector<Span> const* spans =
-        hidden.disc && on_canvas ? spans_around_disc(state, glyph, cell_left, cell_top, hidden) : nullptr;
+        hidden.disc && on_canvas ? spans_around_disc(glyph, cell_left, cell_top, hidden) : nullptr;
     if (!spans) {
         blend_rows(canvas, glyph, cell_left, cell_top, colour, hidden);
         return;
@@ -203,7 +203,7 @@ common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text,
         if (!cell_touches_canvas(canvas, cell_left, cell_top, cell_size)) return common::success();
         common::Result<Coverage*> glyph = glyphs::cached_glyph(face, index, size);
         if (!glyph.ok()) return glyph.error();
-        blend_glyph(canvas, fonts.state(), *glyph.value(), cell_left, cell_top, colour_row, hidden_by_row);
+        blend_glyph(canvas, *glyph.value(), cell_left, cell_top, colour_row, hidden_by_row);
         return common::success();
     };
     common::Result<std::int64_t> walked = glyphs::walk_glyphs(face, text, draw_glyph);
