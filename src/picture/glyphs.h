@@ -137,9 +137,6 @@ common::Result<FT_Pos> kerning_of(Face& face, Character left, Character right);
 // The glyph rendered at a size, kept for every later use.
 common::Result<Coverage*> cached_glyph(Face& face, FT_UInt index, double size);
 
-// The bytes of each of the glyph's rows, the zeros after its pixels included.
-std::size_t row_bytes(Coverage const& glyph, std::size_t row);
-
 // The bytes of one of the glyph's rows, the zeros after its pixels included.
 std::size_t row_bytes(Coverage const& glyph, std::size_t row);
 
@@ -156,7 +153,7 @@ inline void blend_bytes(std::uint8_t* __restrict pixels, std::int16_t const* __r
 
 // Blends the pixels [first, end) of one row of a glyph whose first covered pixel on that row is at start.
 // The blending goes on to the end of a whole block as long as that stays left of whole_blocks_to: past
-// end there are only the row's zeros there, or pixels the caller lets it change.
+// end lie only the row's zeros, or pixels the caller lets it change.
 inline void blend_row(Canvas& canvas, Coverage const& glyph, Coverage::Row const& covered, std::int64_t row,
                       std::int64_t start, std::int64_t first, std::int64_t end, std::int64_t whole_blocks_to,
                       std::vector<std::int16_t> const& colour) {
@@ -168,30 +165,6 @@ inline void blend_row(Canvas& canvas, Coverage const& glyph, Coverage::Row const
     std::size_t const whole = (bytes + block - 1) / block * block;
     bool const whole_blocks = first * 3 + static_cast<std::int64_t>(whole) <= whole_blocks_to * 3;
     blend_bytes(pixels, colour.data(), weights, whole_blocks ? whole : bytes);
-}
-
-// Calls visit(glyph index, pen) for each character, the pen in font units from the text's start,
-// already moved by the kerning with the character before. Returns the advance of the whole text.
-template <class Visit>
-common::Result<std::int64_t> walk_glyphs(Face& face, std::string_view text, Visit&& visit) {
-    std::int64_t pen = 0;
-    Character previous;
-    for (std::size_t offset = 0; offset < text.size();) {
-        bool const first = offset == 0;
-        Character const current = character(face, next_code_point(text, offset));
-        if (!first) {
-            common::Result<FT_Pos> const kerning = kerning_of(face, previous, current);
-            if (!kerning.ok()) return kerning.error();
-            pen += kerning.value();
-        }
-        common::Status status = visit(current.index, pen);
-        if (!status.ok()) return status.error();
-        common::Result<FT_Fixed> const advance = advance_of(face, current.index);
-        if (!advance.ok()) return advance.error();
-        pen += advance.value();
-        previous = current;
-    }
-    return pen;
 }
 
 }  // namespace glyphs

@@ -181,6 +181,30 @@ void blend_glyph(Canvas& canvas, Coverage& glyph, std::int64_t cell_left, std::i
     }
 }
 
+// Calls visit(glyph index, pen) for each character, the pen in font units from the text's start,
+// already moved by the kerning with the character before. Returns the advance of the whole text.
+template <class Visit>
+common::Result<std::int64_t> walk_glyphs(Face& face, std::string_view text, Visit&& visit) {
+    std::int64_t pen = 0;
+    glyphs::Character previous;
+    for (std::size_t offset = 0; offset < text.size();) {
+        bool const first = offset == 0;
+        glyphs::Character const current = glyphs::character(face, glyphs::next_code_point(text, offset));
+        if (!first) {
+            common::Result<FT_Pos> const kerning = glyphs::kerning_of(face, previous, current);
+            if (!kerning.ok()) return kerning.error();
+            pen += kerning.value();
+        }
+        common::Status status = visit(current.index, pen);
+        if (!status.ok()) return status.error();
+        common::Result<FT_Fixed> const advance = glyphs::advance_of(face, current.index);
+        if (!advance.ok()) return advance.error();
+        pen += advance.value();
+        previous = current;
+    }
+    return pen;
+}
+
 bool cell_touches_canvas(Canvas const& canvas, std::int64_t cell_left, std::int64_t cell_top, int cell_size) {
     return cell_left + cell_size > 0 && cell_left < std::int64_t{canvas.width()} &&
            cell_top + cell_size > canvas.first_row() && cell_top < canvas.end_row();
@@ -206,7 +230,7 @@ common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text,
         blend_glyph(canvas, *glyph.value(), cell_left, cell_top, colour_row, hidden_by_row);
         return common::success();
     };
-    common::Result<std::int64_t> walked = glyphs::walk_glyphs(face, text, draw_glyph);
+    common::Result<std::int64_t> walked = walk_glyphs(face, text, draw_glyph);
     if (!walked.ok()) return walked.error();
     return common::success();
 }
@@ -216,7 +240,7 @@ common::Result<TextBox> measure_text(Fonts& fonts, std::string_view text, FontSt
     if (!found.ok()) return found.error();
     Face& face = *found.value();
     common::Result<std::int64_t> advance =
-        glyphs::walk_glyphs(face, text, [](FT_UInt, std::int64_t) { return common::success(); });
+        walk_glyphs(face, text, [](FT_UInt, std::int64_t) { return common::success(); });
     if (!advance.ok()) return advance.error();
     double const em = em_of(size);
     return TextBox{static_cast<int>(std::trunc(advance.value() * (em / face.face->units_per_EM))), static_cast<int>(em)};
@@ -227,7 +251,7 @@ common::Status prepare_text(Fonts& fonts, std::string_view sample, FontStyle sty
     if (!found.ok()) return found.error();
     Face& face = *found.value();
     common::Result<std::int64_t> walked =
-        glyphs::walk_glyphs(face, sample, [&](FT_UInt index, std::int64_t) -> common::Status {
+        walk_glyphs(face, sample, [&](FT_UInt index, std::int64_t) -> common::Status {
             common::Result<Coverage*> glyph = glyphs::cached_glyph(face, index, size);
             if (!glyph.ok()) return glyph.error();
             return common::success();

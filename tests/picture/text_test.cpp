@@ -301,8 +301,8 @@ struct OverFillCase {
 
 OverFillCase random_over_fill_case(std::mt19937_64& rng) {
     auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
-    auto random_colour = [&] { return Rgb{static_cast<std::uint8_t>(pick(0, 255)), static_cast<std::uint8_t>(pick(0, 255)),
-                                          static_cast<std::uint8_t>(pick(0, 255))}; };
+    auto channel = [&pick] { return static_cast<std::uint8_t>(pick(0, 255)); };
+    auto random_colour = [&channel] { return Rgb{channel(), channel(), channel()}; };  // braces: left to right
     std::string const loop_list = "List of loops: \u2022 Loop (0123456789, ) is a cycle";
     std::string const alphabets[] = {"", loop_list, "0123456789", "\u2022(), 0123456789", "AV"};
     std::string const pieces[] = {
