@@ -108,10 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::vector<std::string> const lines = (loop_byte & raw_text_flag) ? raw_lines(bytes.rest()) : std::vector<std::string>{};
     picture::TextLines const text =
         (loop_byte & raw_text_flag)
-            ? picture::TextLines{lines.size(), [&lines](std::size_t k, std::string& line) { line = lines[k]; }}
-            : picture::TextLines{loop_check::loop_list_line_count(loops), [&](std::size_t k, std::string& line) {
-                                     loop_check::loop_list_line(path, loops, k, line);
-                                 }};
+            ? picture::TextLines{lines.size(), [&lines](std::size_t k, std::string& line) { line = lines[k]; },
+                                 loop_check::loop_list_alphabet}
+            : picture::TextLines{loop_check::loop_list_line_count(loops),
+                                 [&](std::size_t k, std::string& line) { loop_check::loop_list_line(path, loops, k, line); },
+                                 loop_check::loop_list_alphabet};
 
     chart->fill(picture::background_colour);
     // Fonts are installed and every size is fixed: nothing may fail.

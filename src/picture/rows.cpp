@@ -40,7 +40,7 @@ void PictureRows::draw_line(std::size_t k) {
     m_band.fill(background_colour);
     if (!m_text_drawn.ok()) return;
     m_text.make(k, m_line);
-    m_text_drawn = draw_loop_list_line(m_band, m_fonts, k, m_line);
+    m_text_drawn = draw_loop_list_line_over_fill(m_band, m_fonts, k, m_line, background_colour, m_text.alphabet);
 }
 
 }  // namespace picture

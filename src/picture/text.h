@@ -46,6 +46,18 @@ struct HiddenDisc {
 common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text, FontStyle style, double size,
                             Rgb colour, PixelPoint top_left, HiddenDisc const* hidden = nullptr);
 
+// draw_text_at for rows that hold only the colour fill, in every column, wherever the text's glyph cells
+// reach, as a band of rows just filled does: the same pixels and the same outcome, for the work of what
+// shows. A glyph is copied as drawn over fill, and blended only where the text has painted before it.
+// Once a glyph lies wholly right of the canvas and the rest of the text is in alphabet, whose pairs never
+// move the pen left (pen_never_moves_left), no later glyph can show or fail, and the walk ends there.
+common::Status draw_text_over_fill(Canvas& canvas, Fonts& fonts, std::string_view text, FontStyle style, double size,
+                                   Rgb colour, PixelPoint top_left, Rgb fill, std::string_view alphabet = {});
+
+// Whether the face gave the advance of every character of alphabet and the kerning of every pair of them,
+// and no pair moves the pen left: advance plus kerning is never negative. Asked once per face and kept.
+bool pen_never_moves_left(Fonts& fonts, std::string_view alphabet, FontStyle style);
+
 // Renders every glyph of sample and looks up its advances and the kerning of each neighbouring pair, in
 // this style and size, and keeps them. Once it succeeds, drawing any text whose characters and pairs of
 // neighbours all occur in sample cannot fail.
@@ -75,5 +87,9 @@ inline constexpr double loop_list_size = 30.0;
 
 // Draws line k of the loop list text in the normal style at size 30 in its place.
 common::Status draw_loop_list_line(Canvas& canvas, Fonts& fonts, std::size_t k, std::string_view line);
+
+// The same into rows that hold only fill where the line reaches, through draw_text_over_fill.
+common::Status draw_loop_list_line_over_fill(Canvas& band, Fonts& fonts, std::size_t k, std::string_view line,
+                                             Rgb fill, std::string_view alphabet);
 
 }  // namespace picture

@@ -134,6 +134,8 @@ TEST(FormatLoopList, Lines) {
          " \xE2\x80\xA2 Loop (1, 2, 3, 4, 1) is a cycle\n"},
         {{{UINT64_MAX, 0, UINT64_MAX}},
          "List of loops:\n \xE2\x80\xA2 Loop (18446744073709551615, 0, 18446744073709551615) is a cycle\n"},
+        {{{9876543210, 1, 9876543210}},
+         "List of loops:\n \xE2\x80\xA2 Loop (9876543210, 1, 9876543210) is a cycle\n"},
     };
     for (Case const& c : cases) {
         support::PathLoops const made = support::path_loops(c.loops);
@@ -145,6 +147,8 @@ TEST(FormatLoopList, Lines) {
         for (std::size_t k = 0; k < loop_check::loop_list_line_count(made.loops); ++k) {
             loop_check::loop_list_line(made.path, made.loops, k, line);
             EXPECT_EQ(line.find('\n'), std::string::npos);
+            // The picture draws the lines the faster for knowing every character they can hold.
+            EXPECT_EQ(line.find_first_not_of(loop_check::loop_list_alphabet), std::string::npos) << line;
             by_line += line + '\n';
         }
         EXPECT_EQ(by_line, c.want);

@@ -112,9 +112,11 @@ struct RandomPicture {
 
     picture::TextLines text() const {
         if (!raw_lines.empty())
-            return {raw_lines.size(), [this](std::size_t k, std::string& line) { line = raw_lines[k]; }};
+            return {raw_lines.size(), [this](std::size_t k, std::string& line) { line = raw_lines[k]; },
+                    loop_check::loop_list_alphabet};
         return {loop_check::loop_list_line_count(loops),
-                [this](std::size_t k, std::string& line) { loop_check::loop_list_line(path, loops, k, line); }};
+                [this](std::size_t k, std::string& line) { loop_check::loop_list_line(path, loops, k, line); },
+                loop_check::loop_list_alphabet};
     }
 };
 
@@ -166,6 +168,8 @@ std::string first_difference(std::vector<std::uint8_t> const& rgb, Canvas const&
 TEST(PictureRows, StreamMatchesTheWholeCanvas) {
     std::mt19937_64 rng(20261215);
     picture::Fonts fonts;
+    // So the lines too wide for the canvas are cut short by the stream and walked to their end by the whole.
+    ASSERT_TRUE(picture::pen_never_moves_left(fonts, loop_check::loop_list_alphabet, picture::FontStyle::normal));
     auto chart = background_canvas(picture::chart_rows);
     auto band = background_canvas(picture::line_band_rows, picture::text_top_row);
     for (int round = 0; round < 150; ++round) {
@@ -191,7 +195,8 @@ TEST(PictureRows, StreamMatchesTheWholeCanvas) {
 
 picture::TextLines loop_list_text(Path const& path, LoopList const& loops) {
     return {loop_check::loop_list_line_count(loops),
-            [&path, &loops](std::size_t k, std::string& line) { loop_check::loop_list_line(path, loops, k, line); }};
+            [&path, &loops](std::size_t k, std::string& line) { loop_check::loop_list_line(path, loops, k, line); },
+            loop_check::loop_list_alphabet};
 }
 
 // Through draw_image and the file it writes: the whole canvas decoded back, and the console line.
@@ -278,6 +283,40 @@ TEST(DrawImage, AGlyphThatCannotBeDrawnEndsThePictureWhereItFails) {
         EXPECT_GE(last_painted, c.first_row);
         EXPECT_LE(last_painted, c.last_row);
     }
+}
+
+// Where nothing shows, nothing fails: the normal face's "7" is broken, and the one 7 of the loop list
+// text lies far past the right edge, so the picture is drawn and saved in full, as drawing it whole does.
+// The lines are drawn the fast way, whose walk ends at the edge, since a broken outline leaves the
+// alphabet's advances and kernings whole.
+TEST(DrawImage, AGlyphPastTheRightEdgeFailsNothing) {
+    picture::SansSerifFaces const installed = picture::find_sans_serif_faces();
+    ASSERT_TRUE(installed.normal.ok() && installed.bold.ok());
+    support::TempDir dir;
+    std::filesystem::create_directory(dir / "fonts");
+    dir.write("fonts/broken.ttf", support::face_with_broken_glyph(installed.normal.value().path, U'7'));
+    std::filesystem::copy_file(installed.bold.value().path, dir / "fonts/bold.ttf");
+    support::ScopedEnvironment const fonts_of_the_test(support::font_config(dir, "fonts"));
+
+    Path path;  // about 1,500 pixels of ids without a 7 before it
+    for (Id id = 100000000000; id < 100000000009; ++id) path.push_back(id);
+    path.push_back(7);
+    NodeTable nodes;
+    for (std::size_t i = 0; i < path.size(); ++i) nodes.push_back({path[i], {path[(i + 1) % path.size()]}});
+    LoopList const loops{{0, path.size() - 1}};
+    picture::TextLines const text = loop_list_text(path, loops);
+    picture::Fonts fonts;
+    EXPECT_TRUE(picture::pen_never_moves_left(fonts, loop_check::loop_list_alphabet, picture::FontStyle::normal));
+    support::WholePicture const whole = support::draw_whole_picture(fonts, nodes, picture::place_nodes(nodes), path, loops, text);
+    ASSERT_TRUE(whole.drawn.ok()) << whole.drawn.error().message;
+
+    std::string printed;
+    common::Output out(printed);
+    common::Status const drawn = picture::draw_image(nodes, path, loops, text, out, (dir / "graph.png").string());
+    ASSERT_TRUE(drawn.ok()) << drawn.error().message;
+    support::DecodedPng const png = support::read_png_file(dir / "graph.png");
+    ASSERT_TRUE(png.ok());
+    ASSERT_EQ(support::first_difference(png, *whole.canvas), "");
 }
 
 // Whether any file descriptor of this process refers to path.
