@@ -9,14 +9,16 @@
 #      feeds them, into memory (png_bench, the best of 3 encodings). ROUNDS rounds. ENCODE_CASES adds
 #      complete200 (the complete graph on 200 nodes, 800 x 788,980) or replaces the default, loops1001.
 #   2. Peak resident memory at 5,005 and 10,000 good loops and on the complete graph on 200 nodes
-#      (19,701 loops), one run each.
-#   3. With a baseline, the worked example, a 600-id report and 20,000 node records with 3 links each:
-#      this build against the baseline, ROUNDS rounds, the two taking turns to go first. Part 2 then also
+#      (19,701 loops), one run each, and graph.png on the worked example and at 1,001 loops.
+#   3. With a baseline, the worked example (EXAMPLE_ROUNDS, 31 by default: a run of a few tens of
+#      milliseconds wants many pairs), a 600-id report, 20,000 node records with 3 links each, 1,001 good
+#      loops and the complete graph on 200 nodes: this build against the baseline, ROUNDS rounds, the two
+#      taking turns to go first. Part 2 then also
 #      checks that both print the same report, byte for byte, and draw the same graph.png, pixel for
 #      pixel (same_pixels: the compressed bytes may differ), and gives the file's size against the
 #      baseline's.
 #
-#   ROUNDS=9 (default)  BUILD=build/release  ENCODE_CASES=loops1001 (default)
+#   ROUNDS=9 (default)  EXAMPLE_ROUNDS=31  BUILD=build/release  ENCODE_CASES=loops1001 (default)
 #   BASELINE=path/to/loopgraph, or BASELINE_REV=git-revision to build one in build/baseline-REV
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -107,7 +109,7 @@ for case in ${ENCODE_CASES:-loops1001}; do
 done
 
 echo "== 2. peak memory"
-for case in loops5005 loops10000 complete200; do
+for case in example loops1001 loops5005 loops10000 complete200; do
     read -r wall _ peak_kib < <(cd "$work/$case" && "$measure" 1 "$binary")
     dir=$work/$case
     bytes=$(cd "$dir" && "$binary" | tee report.txt | wc -c)
@@ -133,9 +135,11 @@ done
 
 [ -n "$baseline" ] || { echo "== 3. skipped: no BASELINE or BASELINE_REV"; exit 0; }
 echo "== 3. this build / the baseline, paired rounds"
-for case in example report600 nodes20000; do
+for case in example report600 nodes20000 loops1001 complete200; do
     ratios=()
-    for round in $(seq "$rounds"); do
+    case_rounds=$rounds
+    [ "$case" != example ] || case_rounds=${EXAMPLE_ROUNDS:-31}
+    for round in $(seq "$case_rounds"); do
         if ((round % 2)); then
             old=$(wall_ms "$case" "$baseline"); new=$(wall_ms "$case" "$binary")
         else
@@ -143,5 +147,5 @@ for case in example report600 nodes20000; do
         fi
         ratios+=("$(awk -v n="$new" -v o="$old" 'BEGIN { printf "%.3f", n / o }')")
     done
-    printf '%-12s median %s over %d rounds (%s)\n' "$case" "$(printf '%s\n' "${ratios[@]}" | median)" "$rounds" "${ratios[*]}"
+    printf '%-12s median %s over %d rounds (%s)\n' "$case" "$(printf '%s\n' "${ratios[@]}" | median)" "$case_rounds" "${ratios[*]}"
 done
