@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds a release with Debian's build flags and packs it as build/package/loopgraph_VERSION_amd64.deb
 # (run as root). The manual page must render without a single warning, and lintian must find neither an
-# error nor a warning.
+# error nor a warning. The package is reproducible: its files are stamped with SOURCE_DATE_EPOCH, which
+# comes from scripts/release-time.sh unless the caller sets it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Folders the install step creates, and the package's own members, take their mode from the umask.
+umask 022
 bash scripts/setup.sh dpkg-dev groff-base mandoc lintian
 
 echo "== manual page"
@@ -19,8 +22,11 @@ dir=build/deb
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-cmake --build "$dir" -j 2
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(bash scripts/release-time.sh "$version")}
+export SOURCE_DATE_EPOCH
+echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T UTC'))"
+cmake --build "$dir" -j 2
 deb=build/package/loopgraph_${version}_$(dpkg --print-architecture).deb
 rm -f "$deb"
 cpack --config "$dir/CPackConfig.cmake" -G DEB -B "$(pwd)/build/package" >/dev/null
