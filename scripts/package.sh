@@ -35,6 +35,9 @@ echo "== release build ($arch)"
 # The flags Debian builds its own packages with: the hardening lintian looks for (stack protector,
 # fortified calls, read-only relocations bound at start).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# From nothing: objects left by an earlier build may have been compiled against other system headers
+# (an updated libc6-dev, say), and would make this package differ from one built afresh.
+rm -rf "$dir"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF "${cross[@]}" \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
