@@ -1,74 +1,55 @@
-// The PNG encoder alone, on the very pixels of a picture the program drew: the file is decoded into
-// memory once, and every iteration encodes those pixels again, in memory, with libspng at the settings
-// the program writes with (compression level 1, no filtering). No file is written, so this is the
-// encoding and nothing else.
+// The program's PNG encoder alone, on the very pixels of a picture the program drew. The file is
+// decoded into memory once. Every iteration then encodes the picture again as the program feeds it:
+// each stretch of 40 rows is copied into a band, then its rows go one at a time from that band into
+// PngEncoder, whose bytes go to a sink that only counts them. Only the encoding is timed, not the
+// copies into the band nor any file.
 //
 //   png_bench PICTURE.png [benchmark flags]
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <spng.h>
 
-#include "common/c_free.h"
-#include "common/result.h"
+#include "picture/png_encode.h"
+#include "picture/rows.h"
+#include "support/png_decode.h"
 
 namespace {
 
-using common::CFree;
-using FilePtr = std::unique_ptr<std::FILE, CFree<std::fclose>>;
-using SpngCtx = std::unique_ptr<spng_ctx, CFree<spng_ctx_free>>;
+using Clock = std::chrono::steady_clock;
 
-std::string spng_failure(char const* call, int err) {
-    return std::string{call} + " failed: " + spng_strerror(err);
-}
-
-struct Picture {
-    spng_ihdr ihdr{};
-    std::vector<unsigned char> rgb;
-};
-
-common::Result<Picture> load(std::string const& file_name) {
-    FilePtr file{std::fopen(file_name.c_str(), "rb")};
-    if (!file) return common::Error{"cannot open " + file_name + ": " + std::strerror(errno)};
-    SpngCtx ctx{spng_ctx_new(0)};
-    if (!ctx) return common::Error{"spng_ctx_new failed"};
-    if (int err = spng_set_png_file(ctx.get(), file.get())) return common::Error{spng_failure("spng_set_png_file", err)};
-    Picture picture;
-    if (int err = spng_get_ihdr(ctx.get(), &picture.ihdr)) return common::Error{spng_failure("spng_get_ihdr", err)};
-    std::size_t bytes = 0;
-    if (int err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGB8, &bytes))
-        return common::Error{spng_failure("spng_decoded_image_size", err)};
-    picture.rgb.resize(bytes);
-    if (int err = spng_decode_image(ctx.get(), picture.rgb.data(), bytes, SPNG_FMT_RGB8, 0))
-        return common::Error{spng_failure("spng_decode_image", err)};
-    return picture;
-}
-
-// The encoded size, or a failure.
-common::Result<std::size_t> encode(Picture const& picture) {
-    SpngCtx ctx{spng_ctx_new(SPNG_CTX_ENCODER)};
-    if (!ctx) return common::Error{"spng_ctx_new failed"};
-    spng_ihdr ihdr = picture.ihdr;
-    if (int err = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1)) return common::Error{spng_failure("spng_set_option", err)};
-    if (int err = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1)) return common::Error{spng_failure("spng_set_option", err)};
-    if (int err = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING))
-        return common::Error{spng_failure("spng_set_option", err)};
-    if (int err = spng_set_ihdr(ctx.get(), &ihdr)) return common::Error{spng_failure("spng_set_ihdr", err)};
-    if (int err = spng_encode_image(ctx.get(), picture.rgb.data(), picture.rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
-        return common::Error{spng_failure("spng_encode_image", err)};
-    std::size_t size = 0;
-    int err = 0;
-    std::unique_ptr<void, CFree<std::free>> const png{spng_get_png_buffer(ctx.get(), &size, &err)};
-    if (!png) return common::Error{spng_failure("spng_get_png_buffer", err)};
-    return size;
+// Seconds spent in the encoder, or a failure.
+common::Result<double> encode(support::DecodedPng const& picture, std::vector<std::uint8_t>& band,
+                              std::size_t& encoded_bytes) {
+    encoded_bytes = 0;
+    auto sink = [&encoded_bytes](std::span<std::uint8_t const> bytes) {
+        encoded_bytes += bytes.size();
+        return common::success();
+    };
+    Clock::duration spent{};
+    Clock::time_point start = Clock::now();
+    auto encoder = picture::PngEncoder::create(picture.width, picture.height, sink);
+    if (!encoder.ok()) return encoder.error();
+    std::size_t const row_bytes = std::size_t{picture.width} * 3;
+    for (std::uint32_t top = 0; top < picture.height; top += picture::line_band_rows) {
+        std::uint32_t const rows = std::min(picture::line_band_rows, picture.height - top);
+        spent += Clock::now() - start;
+        std::memcpy(band.data(), picture.rgb.data() + top * row_bytes, rows * row_bytes);
+        start = Clock::now();
+        for (std::uint32_t row = 0; row < rows; ++row)
+            if (common::Status status = encoder.value()->write_row(band.data() + row * row_bytes); !status.ok())
+                return status.error();
+    }
+    if (common::Status status = encoder.value()->finish(); !status.ok()) return status.error();
+    spent += Clock::now() - start;
+    return std::chrono::duration<double>(spent).count();
 }
 
 double fastest(std::vector<double> const& times) {
@@ -83,25 +64,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s PICTURE.png [benchmark flags]\n", argv[0]);
         return 2;
     }
-    auto loaded = load(argv[1]);
-    if (!loaded.ok()) {
-        std::fprintf(stderr, "%s\n", loaded.error().message.c_str());
+    std::ifstream in(argv[1], std::ios::binary);
+    std::string const bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    support::DecodedPng const picture = support::decode_png(bytes);
+    if (!in.is_open() || !picture.ok()) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], in.is_open() ? picture.error.c_str() : "cannot read the file");
         return 1;
     }
-    Picture const& picture = loaded.value();
-    std::string const name = "encode/" + std::to_string(picture.ihdr.width) + "x" + std::to_string(picture.ihdr.height);
-    benchmark::RegisterBenchmark(name.c_str(), [&picture](benchmark::State& state) {
+    std::vector<std::uint8_t> band(std::size_t{picture::line_band_rows} * picture.width * 3);
+    std::string const name = "encode/" + std::to_string(picture.width) + "x" + std::to_string(picture.height);
+    benchmark::RegisterBenchmark(name.c_str(), [&](benchmark::State& state) {
+        std::size_t encoded_bytes = 0;
         for (auto _ : state) {
-            common::Result<std::size_t> const encoded = encode(picture);
-            if (!encoded.ok()) {
-                state.SkipWithError(encoded.error().message.c_str());
+            common::Result<double> const seconds = encode(picture, band, encoded_bytes);
+            if (!seconds.ok()) {
+                state.SkipWithError(seconds.error().message.c_str());
                 break;
             }
-            benchmark::DoNotOptimize(encoded.value());
+            state.SetIterationTime(seconds.value());
         }
+        state.counters["bytes"] = static_cast<double>(encoded_bytes);
     })
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
+        ->UseManualTime()
         ->ComputeStatistics("min", fastest);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

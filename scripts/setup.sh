@@ -3,8 +3,11 @@
 # Debian 12 machine lacks (run as root). Every script installs what it needs through this one.
 set -euo pipefail
 
+# libisal-dev for the picture's deflate; libspng-dev (with zlib1g-dev) and pngcheck only read the
+# picture back in the tests.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev
-          libfontconfig-dev libfreetype-dev fonts-dejavu-core libspng-dev "$@")
+          libfontconfig-dev libfreetype-dev fonts-dejavu-core libisal-dev
+          libspng-dev zlib1g-dev pngcheck "$@")
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -5,6 +5,10 @@
 #include <climits>
 #include <cstring>
 #include <unistd.h>
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 #include "common/console.h"
 #include "common/result.h"
@@ -99,6 +103,13 @@ std::string id_text(std::uint64_t id) {
 
 void flush_or_stop(Output& out) {
     if (!out.flush()) throw Stop("cannot write to standard output: " + out.failure());
+}
+
+void widen_pipe([[maybe_unused]] int fd) {
+#if defined(__linux__) && defined(F_SETPIPE_SZ)
+    struct stat status{};
+    if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) (void)fcntl(fd, F_SETPIPE_SZ, widened_pipe_bytes);
+#endif
 }
 
 }  // namespace common

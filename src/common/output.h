@@ -68,4 +68,9 @@ std::string id_text(std::uint64_t id);
 // Throws Stop when standard output cannot take what has been printed; named flush points use it.
 void flush_or_stop(Output& out);
 
+// When fd is a pipe, asks the kernel for a pipe buffer of widened_pipe_bytes, so that the report's writes
+// rarely wait for the reader. A refusal (a per-user limit, an old kernel) changes nothing. Linux only.
+inline constexpr int widened_pipe_bytes = 1 << 20;
+void widen_pipe(int fd);
+
 }  // namespace common

@@ -19,6 +19,7 @@ int main() {
     // A reader that goes away, or a file size limit, must be a failed write we report, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    common::widen_pipe(1);
 #endif
     common::Output out(1);
     try {

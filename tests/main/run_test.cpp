@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/output.h"
 #include "support/run_app.h"
 #include "support/worked_example.h"
 
@@ -123,6 +124,16 @@ TEST(Run, StandardOutputFullJustBeforeTheLoopList) {
     EXPECT_EQ(result.out, report);
     EXPECT_NE(result.err.find("cannot write to standard output: File too large"), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "graph.png"));
+}
+
+// A pipe of the default 64 KiB makes the report's large writes wait on the reader again and again.
+TEST(Run, StandardOutputPipeIsWidened) {
+    TempDir dir;
+    dir.write("Data.txt", worked_example);
+    auto const result = support::run_app(dir.path());
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, worked_example_output);
+    EXPECT_EQ(result.stdout_pipe_bytes, common::widened_pipe_bytes);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "support/png_read.h"
 #include "support/run_app.h"
+#include "support/worked_example.h"
 
 namespace {
 
@@ -77,6 +78,14 @@ TEST(Picture, FileFormatAndHeightFollowTheLoops) {
                                             {799, static_cast<int>(c.height) - 1}})
             EXPECT_EQ(at(png, p), background) << p.column << ", " << p.row;
     }
+}
+
+// A checker of its own kind, besides the decoder: pngcheck reads every chunk of the picture.
+TEST(Picture, PngcheckPassesTheWorkedExample) {
+    support::TempDir dir;
+    dir.write("Data.txt", support::worked_example);
+    ASSERT_EQ(support::run_app(dir.path()).exit_status, 0);
+    EXPECT_EQ(support::pngcheck_problem(dir / "graph.png"), "");
 }
 
 TEST(Picture, LinksAndMarksWithoutLoops) {

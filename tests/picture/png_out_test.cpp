@@ -9,12 +9,16 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "picture/canvas.h"
+#include "picture/png_encode.h"
 #include "support/png_read.h"
 #include "support/png_write.h"
 #include "support/run_app.h"
@@ -59,6 +63,38 @@ void paint_noise(Canvas& canvas) {
     }
 }
 
+void paint_flat(Canvas& canvas) { canvas.fill(background); }
+
+// The whole file that the encoder makes of the canvas, or the encoder's first failure.
+common::Result<std::string> encode(Canvas const& canvas) {
+    std::string file;
+    auto sink = [&file](std::span<std::uint8_t const> bytes) {
+        file.append(reinterpret_cast<char const*>(bytes.data()), bytes.size());
+        return common::success();
+    };
+    auto encoder = picture::PngEncoder::create(canvas.width(), canvas.height(), sink);
+    if (!encoder.ok()) return encoder.error();
+    for (std::int64_t row = canvas.first_row(); row < canvas.end_row(); ++row)
+        if (common::Status status = encoder.value()->write_row(canvas.row_data(static_cast<int>(row))); !status.ok())
+            return status.error();
+    if (common::Status status = encoder.value()->finish(); !status.ok()) return status.error();
+    return file;
+}
+
+// Every IDAT chunk but the last holds the fixed number of data bytes; the last holds at most that.
+std::string idat_split_problem(support::DecodedPng const& png) {
+    std::vector<std::uint32_t> lengths;
+    for (support::PngChunk const& chunk : png.chunks)
+        if (chunk.type == "IDAT") lengths.push_back(chunk.length);
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        bool const last = i + 1 == lengths.size();
+        if (lengths[i] == 0 || lengths[i] > picture::png_idat_bytes || (!last && lengths[i] != picture::png_idat_bytes))
+            return "IDAT " + std::to_string(i) + " of " + std::to_string(lengths.size()) + " holds " +
+                   std::to_string(lengths[i]) + " bytes";
+    }
+    return {};
+}
+
 void expect_contains(std::string const& text, std::string const& part) {
     EXPECT_NE(text.find(part), std::string::npos) << "\"" << text << "\" lacks \"" << part << "\"";
 }
@@ -96,6 +132,156 @@ TEST(WritePng, DecodesToTheCanvas) {
         EXPECT_EQ(support::format_problem(png, c.width, c.height), "");
         EXPECT_EQ(support::first_difference(png, *canvas), "");
     }
+}
+
+// Decoded by an independent decoder that checks every CRC, the file holds the rows given, and its
+// zlib stream is cut into IDAT chunks of one size.
+TEST(PngEncoder, DecodesToTheRowsGiven) {
+    struct Case {
+        char const* name;
+        std::uint32_t width, height;
+        void (*paint)(Canvas&);
+        std::size_t min_idat_chunks;
+    };
+    constexpr std::uint32_t rows_per_chunk = picture::png_idat_bytes / (800 * 3 + 1);
+    Case const cases[] = {
+        {"height 1", 800, 1, paint_marks, 1},
+        {"height 2", 800, 2, paint_marks, 1},
+        {"one pixel", 1, 1, paint_marks, 1},
+        {"flat rows", 800, 3000, paint_flat, 1},
+        {"rows of noise", 800, 300, paint_noise, 1},
+        {"noise over several chunks", 800, 3 * rows_per_chunk + 7, paint_noise, 4},
+        {"noise filling a chunk exactly", 800, 2 * rows_per_chunk, paint_noise, 2},
+        {"rows longer than a batch", picture::png_batch_bytes / 3 + 100, 5, paint_noise, 2},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto canvas = make_canvas(c.width, c.height);
+        c.paint(*canvas);
+        common::Result<std::string> const file = encode(*canvas);
+        ASSERT_TRUE(file.ok()) << file.error().message;
+        support::DecodedPng const png = support::decode_png(file.value());
+        ASSERT_TRUE(png.ok()) << png.error;
+        EXPECT_EQ(support::format_problem(png, c.width, c.height), "");
+        EXPECT_EQ(support::first_difference(png, *canvas), "");
+        EXPECT_EQ(idat_split_problem(png), "");
+        EXPECT_GE(png.chunks.size(), 2 + c.min_idat_chunks);
+    }
+}
+
+// Flat rows shrink over a hundredfold (deflate's longest match, 258 bytes, takes a code of about two
+// bytes); noise cannot shrink, so deflate stores it, at a few bytes per 64 KiB block.
+TEST(PngEncoder, CompressesFlatRowsAndStoresNoise) {
+    auto flat = make_canvas(800, 3000);
+    paint_flat(*flat);
+    common::Result<std::string> const flat_file = encode(*flat);
+    ASSERT_TRUE(flat_file.ok());
+    EXPECT_LT(flat_file.value().size(), 3000u * 2401 / 100);
+
+    auto noise = make_canvas(800, 600);
+    paint_noise(*noise);
+    common::Result<std::string> const noise_file = encode(*noise);
+    ASSERT_TRUE(noise_file.ok());
+    std::size_t const image_data = 600u * 2401;
+    EXPECT_LT(noise_file.value().size(), image_data + image_data / 1000 + 100);
+}
+
+// The header is what the program has always written: 800 x 1,060, depth 8, RGB, methods 0.
+TEST(PngEncoder, SignatureAndHeaderBytes) {
+    auto canvas = make_canvas(800, 1060);
+    paint_marks(*canvas);
+    common::Result<std::string> const file = encode(*canvas);
+    ASSERT_TRUE(file.ok());
+    constexpr std::string_view signature_and_header{
+        "\x89PNG\r\n\x1a\n"
+        "\0\0\0\x0dIHDR\0\0\x03\x20\0\0\x04\x24\x08\x02\0\0\0\x0a\x24\xed\xa7", 33};
+    EXPECT_EQ(file.value().substr(0, 33), signature_and_header);
+}
+
+TEST(PngEncoder, RefusesSizesNoPngCanHave) {
+    auto const none = [](std::span<std::uint8_t const>) { return common::success(); };
+    for (auto const& [width, height] : {std::pair{0u, 1u}, std::pair{1u, 0u}, std::pair{1u, 0x8000'0000u},
+                                              std::pair{0x5555'5556u, 1u}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        EXPECT_FALSE(picture::PngEncoder::create(width, height, none).ok());
+    }
+}
+
+// A sink that refuses bytes fails the encoding with its own words, at once and from then on: the
+// first full chunk of a large picture, or the whole file of a small one at the end.
+TEST(PngEncoder, ARefusedWriteIsKept) {
+    struct Case { char const* name; std::uint32_t height; bool fails_in_rows; };
+    Case const cases[] = {{"small picture", 20, false}, {"large picture", 1000, true}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto canvas = make_canvas(800, c.height);
+        paint_noise(*canvas);
+        int calls = 0;
+        auto refuse = [&calls](std::span<std::uint8_t const>) {
+            ++calls;
+            return common::Status{common::Error{"No space left on device"}};
+        };
+        auto encoder = picture::PngEncoder::create(800, c.height, refuse);
+        ASSERT_TRUE(encoder.ok());
+        common::Status status = common::success();
+        for (int row = 0; row < static_cast<int>(c.height) && status.ok(); ++row)
+            status = encoder.value()->write_row(canvas->row_data(row));
+        EXPECT_EQ(status.ok(), !c.fails_in_rows);
+        if (status.ok()) status = encoder.value()->finish();
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.error().message, "No space left on device");
+        EXPECT_FALSE(encoder.value()->finish().ok());
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+// The tests' decoder must catch a broken file: a wrong CRC in any chunk, or image data that no longer
+// inflates to the rows although its CRC was made to match.
+TEST(PngDecoder, RejectsWrongCrcsAndBrokenData) {
+    auto canvas = make_canvas(800, 40);
+    paint_marks(*canvas);
+    common::Result<std::string> const encoded = encode(*canvas);
+    ASSERT_TRUE(encoded.ok());
+    std::string const& good = encoded.value();
+    ASSERT_TRUE(support::decode_png(good).ok());
+    std::size_t const idat = 8 + 25;
+    std::size_t const idat_length = good.size() - idat - 12 - 12;
+    std::size_t const iend = good.size() - 12;
+
+    // IDAT's CRC made right again after its data is changed.
+    auto const fix_crc = [&](std::string& file) {
+        auto const* bytes = reinterpret_cast<Bytef const*>(file.data() + idat + 4);
+        uLong const crc = crc32(crc32(0, nullptr, 0), bytes, static_cast<uInt>(4 + idat_length));
+        for (int i = 0; i < 4; ++i) file[idat + 8 + idat_length + i] = static_cast<char>(crc >> (24 - 8 * i));
+    };
+    struct Case { char const* name; std::size_t byte; bool crc_fixed; char const* problem; };
+    Case const cases[] = {
+        {"IHDR's CRC", 8 + 8 + 13, false, "chunk IHDR at byte 8 has a wrong CRC"},
+        {"IDAT's CRC", idat + 8 + idat_length, false, "chunk IDAT at byte 33 has a wrong CRC"},
+        {"IEND's CRC", iend + 8, false, "chunk IEND at byte"},
+        {"IDAT's data", idat + 8 + idat_length / 2, false, "chunk IDAT at byte 33 has a wrong CRC"},
+        {"IDAT's data, CRC made to match", idat + 8 + idat_length / 2, true, ""},
+        {"the Adler-32, CRC made to match", idat + 8 + idat_length - 1, true, ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string broken = good;
+        broken[c.byte] = static_cast<char>(broken[c.byte] ^ 0x10);
+        if (c.crc_fixed) fix_crc(broken);
+        support::DecodedPng const png = support::decode_png(broken);
+        ASSERT_FALSE(png.ok());
+        expect_contains(png.error, c.problem);
+    }
+}
+
+TEST(WritePng, PngcheckPassesAFileOfSeveralChunks) {
+    support::TempDir dir;
+    auto const path = dir / "graph.png";
+    auto canvas = make_canvas(800, 1000);
+    paint_noise(*canvas);
+    ASSERT_TRUE(support::write_png(*canvas, path.string()).ok());
+    ASSERT_GT(std::filesystem::file_size(path), 2 * picture::png_idat_bytes);
+    EXPECT_EQ(support::pngcheck_problem(path), "");
 }
 
 TEST(WritePng, ReplacesALongerFileCompletely) {

@@ -155,6 +155,7 @@ RunResult run_app(std::filesystem::path const& directory, RunOptions const& opti
         ::close(out_pipe[0]);
     } else {
         result.out = read_all(out_pipe[0]);
+        if (options.stdout_kind == StdoutKind::captured) result.stdout_pipe_bytes = ::fcntl(out_pipe[0], F_GETPIPE_SZ);
         ::close(out_pipe[0]);
     }
     result.err = read_all(err_pipe[0]);

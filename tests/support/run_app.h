@@ -35,6 +35,7 @@ struct RunResult {
     int signal = 0;        // the signal that ended it, if any
     std::string out;
     std::string err;
+    int stdout_pipe_bytes = 0;  // the capacity of the pipe standard output went into, when it was captured
 };
 
 // Runs the program in `directory`. A program that cannot be started at all (missing, or built for

@@ -1,0 +1,166 @@
+#include "picture/png_encode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <utility>
+
+namespace picture {
+namespace {
+
+// Level 1, by measurement on the program's pictures: level 0 is barely faster and makes files a fifth
+// larger, level 2 saves half a per cent for a little more time, level 3 takes five times as long. The
+// default level buffer holds enough matches for deflate blocks whose Huffman tables cost little.
+constexpr std::uint32_t deflate_level = 1;
+constexpr std::uint32_t level_buffer_bytes = ISAL_DEF_LVL1_DEFAULT;
+
+// Filter type None: on the program's pictures (flat areas, lines and text) every other filter, or a
+// choice per row, makes the file larger, by a fifth or more on tall pictures, besides costing a pass
+// over every row.
+constexpr std::uint8_t filter_none = 0;
+
+constexpr std::uint32_t max_dimension = 0x7FFF'FFFF;
+constexpr std::uint32_t max_row_pixels = 0xFFFF'FFFF / 3;
+
+constexpr std::size_t signature_bytes = 8;
+constexpr std::size_t chunk_frame_bytes = 12;  // length and type before the data, CRC-32 after it
+constexpr std::size_t ihdr_data_bytes = 13;
+constexpr std::size_t out_bytes = signature_bytes + (chunk_frame_bytes + ihdr_data_bytes) +
+                                  (chunk_frame_bytes + png_idat_bytes) + chunk_frame_bytes;
+
+std::uint8_t* put_be32(std::uint8_t* out, std::uint32_t value) {
+    *out++ = static_cast<std::uint8_t>(value >> 24);
+    *out++ = static_cast<std::uint8_t>(value >> 16);
+    *out++ = static_cast<std::uint8_t>(value >> 8);
+    *out++ = static_cast<std::uint8_t>(value);
+    return out;
+}
+
+// The eight bytes that open every PNG file.
+std::uint8_t* put_signature(std::uint8_t* out) {
+    constexpr std::uint8_t signature[signature_bytes] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return std::copy(std::begin(signature), std::end(signature), out);
+}
+
+// A chunk is the length of its data, its type, the data and the CRC-32 of type and data. The data is
+// already in place, after the eight bytes of length and type; returns the end of the chunk.
+std::uint8_t* seal_chunk(std::uint8_t* chunk, char const (&type)[5], std::uint32_t data_bytes) {
+    put_be32(chunk, data_bytes);
+    std::copy_n(type, 4, chunk + 4);
+    return put_be32(chunk + 8 + data_bytes, crc32_gzip_refl(0, chunk + 4, 4 + std::uint64_t{data_bytes}));
+}
+
+// IHDR: the picture's size and how its pixels are stored.
+std::uint8_t* put_ihdr(std::uint8_t* chunk, std::uint32_t width, std::uint32_t height) {
+    std::uint8_t* data = chunk + 8;
+    data = put_be32(data, width);
+    data = put_be32(data, height);
+    *data++ = 8;  // bit depth
+    *data++ = 2;  // colour type: RGB
+    *data++ = 0;  // compression method: deflate
+    *data++ = 0;  // filter method: the five basic filters
+    *data++ = 0;  // interlace method: none
+    return seal_chunk(chunk, "IHDR", ihdr_data_bytes);
+}
+
+std::uint8_t* put_iend(std::uint8_t* chunk) {
+    return seal_chunk(chunk, "IEND", 0);
+}
+
+}  // namespace
+
+common::Result<std::unique_ptr<PngEncoder>> PngEncoder::create(std::uint32_t width, std::uint32_t height,
+                                                               PngSink sink) {
+    // A row must also fit in one input of igzip, whose counts are 32-bit.
+    if (width == 0 || height == 0 || width > max_row_pixels || height > max_dimension)
+        return common::Error{"a PNG cannot be " + std::to_string(width) + " x " + std::to_string(height) + " pixels"};
+    return std::unique_ptr<PngEncoder>(new PngEncoder(width, height, std::move(sink)));
+}
+
+PngEncoder::PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink)
+    : m_height(height), m_row_bytes(std::size_t{width} * 3), m_sink(std::move(sink)),
+      // Not zeroed: a small picture touches only the pages its file needs.
+      m_out(std::make_unique_for_overwrite<std::uint8_t[]>(out_bytes)),
+      m_batch(std::make_unique_for_overwrite<std::uint8_t[]>(png_batch_bytes)),
+      m_level_buffer(std::make_unique_for_overwrite<std::uint8_t[]>(level_buffer_bytes)) {
+    isal_deflate_init(&m_stream);
+    m_stream.level = deflate_level;
+    m_stream.level_buf = m_level_buffer.get();
+    m_stream.level_buf_size = level_buffer_bytes;
+    m_stream.gzip_flag = IGZIP_ZLIB;
+    m_idat_start = static_cast<std::size_t>(put_ihdr(put_signature(m_out.get()), width, height) - m_out.get());
+    start_idat();
+}
+
+void PngEncoder::start_idat() {
+    m_stream.next_out = m_out.get() + m_idat_start + 8;
+    m_stream.avail_out = png_idat_bytes;
+}
+
+common::Status PngEncoder::fail(common::Error error) {
+    m_status = std::move(error);
+    return m_status;
+}
+
+// Hands on everything before the full chunk's end; the next chunk starts at the front of the buffer.
+common::Status PngEncoder::send_idat() {
+    std::uint8_t* const end = seal_chunk(m_out.get() + m_idat_start, "IDAT", png_idat_bytes);
+    if (common::Status sent = m_sink({m_out.get(), end}); !sent.ok()) return fail(sent.error());
+    m_idat_start = 0;
+    start_idat();
+    return common::success();
+}
+
+common::Status PngEncoder::compress(std::uint8_t const* bytes, std::size_t count, bool end_of_stream) {
+    m_stream.next_in = const_cast<std::uint8_t*>(bytes);  // igzip only reads its input
+    m_stream.avail_in = static_cast<std::uint32_t>(count);
+    m_stream.end_of_stream = end_of_stream ? 1 : 0;
+    // igzip returns once its input is taken or its output full; at the end, once the stream has ended.
+    while (m_stream.avail_in != 0 || (end_of_stream && m_stream.internal_state.state != ZSTATE_END)) {
+        if (m_stream.avail_out == 0)
+            if (common::Status sent = send_idat(); !sent.ok()) return sent;
+        if (int rc = isal_deflate(&m_stream); rc != COMP_OK)
+            return fail(common::Error{"isal_deflate failed, error " + std::to_string(rc)});
+    }
+    return common::success();
+}
+
+common::Status PngEncoder::compress_batch(bool end_of_stream) {
+    std::size_t const used = std::exchange(m_batch_used, 0);
+    return compress(m_batch.get(), used, end_of_stream);
+}
+
+common::Status PngEncoder::write_row(std::uint8_t const* row) {
+    if (!m_status.ok()) return m_status;
+    if (m_rows_written == m_height) return fail(common::Error{"more rows than its height"});
+    ++m_rows_written;
+    if (m_batch_used + 1 + m_row_bytes > png_batch_bytes)
+        if (common::Status status = compress_batch(false); !status.ok()) return status;
+    // A row longer than a batch is long enough for igzip on its own.
+    if (1 + m_row_bytes > png_batch_bytes) {
+        if (common::Status status = compress(&filter_none, 1, false); !status.ok()) return status;
+        return compress(row, m_row_bytes, false);
+    }
+    m_batch[m_batch_used++] = filter_none;
+    std::memcpy(m_batch.get() + m_batch_used, row, m_row_bytes);
+    m_batch_used += m_row_bytes;
+    return common::success();
+}
+
+common::Status PngEncoder::finish() {
+    if (!m_status.ok()) return m_status;
+    if (m_finished) return fail(common::Error{"the file is already finished"});
+    if (m_rows_written != m_height)
+        return fail(common::Error{"only " + std::to_string(m_rows_written) + " of " + std::to_string(m_height) +
+                                  " rows were given"});
+    m_finished = true;
+    if (common::Status status = compress_batch(true); !status.ok()) return status;
+    std::uint8_t* const idat = m_out.get() + m_idat_start;
+    auto const idat_data = static_cast<std::uint32_t>(png_idat_bytes - m_stream.avail_out);
+    std::uint8_t* const end = put_iend(seal_chunk(idat, "IDAT", idat_data));
+    if (common::Status sent = m_sink({m_out.get(), end}); !sent.ok()) return fail(sent.error());
+    return common::success();
+}
+
+}  // namespace picture
