@@ -16,7 +16,8 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     apt-get update -qq
 fi
 bash scripts/setup.sh crossbuild-essential-arm64 qemu-user-static \
-    libstdc++6:arm64 libfreetype-dev:arm64 libfontconfig-dev:arm64 libspng-dev:arm64 libgtest-dev:arm64
+    libstdc++6:arm64 libfreetype-dev:arm64 libfontconfig-dev:arm64 libspng-dev:arm64 zlib1g-dev:arm64 \
+    libgtest-dev:arm64
 
 isal=$root/build/arm64-deps/isal
 version=$(apt-cache show --no-all-versions libisal2:arm64 | sed -n 's/^Version: //p')

@@ -38,7 +38,9 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 # From nothing: objects left by an earlier build may have been compiled against other system headers
 # (an updated libc6-dev, say), and would make this package differ from one built afresh.
 rm -rf "$dir"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF "${cross[@]}" \
+# No run path: the packaged program finds its libraries where Debian installs them, and a path into
+# this build folder, even one removed at install, would leave its text, and its length, in the binary.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF -DCMAKE_SKIP_RPATH=ON "${cross[@]}" \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
