@@ -77,12 +77,21 @@ TEST_F(PictureFault, GraphPngIsADirectory) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "graph.png"));
 }
 
-// A run as root may write anywhere, so the program runs as an unprivileged user then; whether the
-// folder really refuses it is tried first, as that user, rather than assumed.
+// A run as root may write anywhere, so the program runs as an unprivileged user then; whether that user
+// can run it at all, and whether the folder really refuses it, are tried first, as that user, rather
+// than assumed.
 TEST_F(PictureFault, ReadOnlyFolder) {
     constexpr unsigned unprivileged_user = 65534;  // "nobody" on Debian
     RunOptions options;
     if (::geteuid() == 0) options.user_id = unprivileged_user;
+    // Under an emulator the program may load a library from the build folder, which another user
+    // cannot reach when the checkout is in root's home.
+    TempDir open_dir;
+    std::filesystem::permissions(open_dir.path(), std::filesystem::perms::all);
+    open_dir.write("Data.txt", worked_example);
+    RunResult const runs = support::run_app(open_dir.path(), options);
+    if (runs.exit_status != 0) GTEST_SKIP() << "cannot run the program as an unprivileged user: " << runs.err;
+
     constexpr auto read_only = static_cast<std::filesystem::perms>(0555);  // others too must enter it
     std::filesystem::permissions(dir.path(), read_only);
     RunOptions probe = options;
