@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Windows cross toolchain and Wine, and cross-builds static FreeType and libspng from
+# Installs the Windows cross toolchain and Wine, and cross-builds static FreeType and ISA-L from
 # Debian's own sources into build/win-deps/prefix (run as root). Whatever is already there is kept,
 # so a second run only checks.
 set -euo pipefail
@@ -10,12 +10,18 @@ prefix=$deps/prefix
 triplet=x86_64-w64-mingw32
 toolchain=$root/cmake/mingw-w64.cmake
 
+# The version of a library the Linux build links: the native one's, as other architectures may be
+# installed too.
+linux_version() {
+    dpkg-query -W -f='${source:Version}' "$1:$(dpkg --print-architecture)" 2>/dev/null || true
+}
 # Prefer the FreeType the Linux build links, so both programs rasterise glyphs identically.
-freetype_versions=("$(dpkg-query -W -f='${source:Version}' libfreetype6 2>/dev/null || true)"
-                   2.12.1+dfsg-5+deb12u4 2.12.1+dfsg-5+deb12u3 2.12.1+dfsg-5)
-spng_versions=(0.7.3-3)
+freetype_versions=("$(linux_version libfreetype6)" 2.12.1+dfsg-5+deb12u4 2.12.1+dfsg-5+deb12u3 2.12.1+dfsg-5)
+# The ISA-L the Linux build links (Debian 12's), so both programs deflate the picture alike.
+isal_versions=("$(linux_version libisal2)" 2.30.0-5)
 
-bash scripts/setup.sh dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-liberation2
+bash scripts/setup.sh dpkg-dev make nasm g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 \
+    fonts-liberation2
 export DEBIAN_FRONTEND=noninteractive
 
 # Source packages come from the same Debian suites as the binary ones.
@@ -69,15 +75,17 @@ fetch_source() {
     exit 1
 }
 
-mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
+mkdir -p "$prefix/lib" "$prefix/include"
+# libspng was linked in before the program wrote its own PNG container; a prefix from then keeps no trace.
+rm -f "$prefix"/.libspng-* "$prefix/lib/libspng.a" "$prefix/include/spng.h" "$prefix/lib/pkgconfig/spng.pc"
 
 fetch_source freetype "${freetype_versions[@]}"
 version=$src_version dir=$src_dir freetype_dir=$src_dir
 stamp=$prefix/.freetype-$version
 if [ ! -e "$stamp" ]; then
     echo "Cross-building FreeType $version"
-    # zlib from the mingw sysroot, and nothing else optional: a second copy of zlib inside FreeType
-    # would clash with the one libspng needs.
+    # zlib (for compressed fonts) from the mingw sysroot, whose licence the zip carries, rather than
+    # FreeType's own copy; nothing else optional.
     cmake -S "$dir" -B "$deps/build/freetype" -G Ninja -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DWINDOWS_DEPS_PREFIX="$prefix" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
@@ -89,31 +97,27 @@ if [ ! -e "$stamp" ]; then
     touch "$stamp"
 fi
 
-fetch_source libspng "${spng_versions[@]}"
-version=$src_version dir=$src_dir spng_dir=$src_dir
-stamp=$prefix/.libspng-$version
+fetch_source libisal "${isal_versions[@]}"
+version=$src_version dir=$src_dir isal_dir=$src_dir
+stamp=$prefix/.libisal-$version
 if [ ! -e "$stamp" ]; then
-    echo "Cross-building libspng $version"
-    work=$deps/build/libspng
-    mkdir -p "$work"
-    "$triplet-gcc-posix" -O2 -DSPNG_STATIC -c "$dir/spng/spng.c" -o "$work/spng.o"
-    rm -f "$prefix/lib/libspng.a"
-    "$triplet-ar" rcs "$prefix/lib/libspng.a" "$work/spng.o"
-    cp "$dir/spng/spng.h" "$prefix/include/spng.h"
-    # Static only, so users always need zlib and must not ask for the DLL import in spng.h.
-    cat >"$prefix/lib/pkgconfig/spng.pc" <<PC
-prefix=$prefix
-libdir=\${prefix}/lib
-includedir=\${prefix}/include
-
-Name: spng
-Description: PNG decoding and encoding library (static, for Windows)
-Version: ${version%%-*}
-Requires: zlib
-Libs: -L\${libdir} -lspng
-Cflags: -I\${includedir} -DSPNG_STATIC
-PC
-    rm -f "$prefix"/.libspng-*
+    echo "Cross-building ISA-L $version"
+    # Upstream's own makefile for mingw, with nasm for its default yasm. It builds in the source tree,
+    # which is ours alone. Only its tools would use threads, and its probe for them fails noisily.
+    isal_make=(make -C "$dir" -f Makefile.unx arch=mingw AS=nasm CC="$triplet-gcc-posix" AR="$triplet-ar"
+               have_threads=n)
+    "${isal_make[@]}" -j 2 lib >/dev/null
+    rm -f "$dir/isa-l.h"
+    "${isal_make[@]}" isa-l.h >/dev/null
+    # Laid out as Debian's libisal-dev: isa-l.h includes the headers of every unit from isa-l/.
+    rm -rf "$prefix/include/isa-l" "$prefix/include/isa-l.h"
+    mkdir -p "$prefix/include/isa-l"
+    cp "$dir/isa-l.h" "$prefix/include/isa-l.h"
+    for header in $(sed -n 's/^#include <isa-l\/\(.*\)>$/\1/p' "$dir/isa-l.h") types.h test.h; do
+        cp "$dir/include/$header" "$prefix/include/isa-l/$header"
+    done
+    cp "$dir/bin/isa-l.a" "$prefix/lib/libisal.a"
+    rm -f "$prefix"/.libisal-*
     touch "$stamp"
 fi
 
@@ -122,7 +126,7 @@ fi
 # the C runtime and winpthreads with mingw-w64.
 licenses=$prefix/share/licenses
 rm -rf "$licenses"
-for entry in "freetype:$freetype_dir/debian/copyright" "libspng:$spng_dir/debian/copyright" \
+for entry in "freetype:$freetype_dir/debian/copyright" "isa-l:$isal_dir/debian/copyright" \
              "zlib:/usr/share/doc/libz-mingw-w64-dev/copyright" \
              "mingw-w64:/usr/share/doc/mingw-w64-x86-64-dev/copyright" \
              "gcc:/usr/share/doc/g++-mingw-w64-x86-64-posix/copyright"; do

@@ -54,7 +54,7 @@ mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$root/$zip")
 top=loopgraph-$version-win64
 contents=$(cd "$unpacked/$top" && find . -type f | LC_ALL=C sort | xargs)
-expected="./LICENSE ./README.md ./licenses/freetype/copyright ./licenses/gcc/copyright ./licenses/libspng/copyright"
+expected="./LICENSE ./README.md ./licenses/freetype/copyright ./licenses/gcc/copyright ./licenses/isa-l/copyright"
 expected+=" ./licenses/mingw-w64/copyright ./licenses/zlib/copyright ./loopgraph.exe"
 [ "$contents" = "$expected" ] || { echo "$zip holds $contents" >&2; exit 1; }
 echo "$zip: $top/ holds $contents"

@@ -1,6 +1,9 @@
 // The Windows build, run under Wine, must behave byte for byte like the Linux build. scripts/windows-test.sh
 // cross-builds the executable, prepares a Wine prefix whose Arial is Liberation Sans and names both here;
 // otherwise these tests skip. The Linux side is pinned to the same font files through its own fontconfig file.
+// graph.png is compared by its pixels, not its bytes. Both sides link the same ISA-L, yet its deflate is not
+// repeatable from process to process: about one Linux run in a thousand misses a match that the others find
+// (none did with address randomisation off), so the file differs in a few bytes and holds the same pixels.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -216,6 +219,24 @@ std::string ring(int nodes) {
     return text;
 }
 
+// Every node links to every other and the path visits each once: (nodes - 1)(nodes - 2) / 2 good loops,
+// so a tall loop list whose compressed picture spans several IDAT chunks.
+std::string complete(int nodes) {
+    std::string text;
+    for (int id = 1; id <= nodes; ++id) {
+        text += std::to_string(id);
+        char separator = ':';
+        for (int other = 1; other <= nodes; ++other) {
+            if (other == id) continue;
+            text += separator + std::to_string(other);
+            separator = ',';
+        }
+        text += '\n';
+    }
+    for (int id = 1; id <= nodes; ++id) text += std::to_string(id) + (id < nodes ? "," : "\n");
+    return text;
+}
+
 TEST_F(WindowsParity, DataFiles) {
     Case const cases[] = {
         {"worked-example", support::worked_example},
@@ -232,6 +253,7 @@ TEST_F(WindowsParity, DataFiles) {
         {"crlf-lines", "1:2\r\n2:3\r\n3:1,4\r\n4:2\r\n1,2,3,4,2\r\n"},
         {"invalid-utf8", "1:2\n2:3\n3:1\n\xFF\xFE\n1,2,3,1\n"},
         {"long-report", ring(150)},
+        {"many-loops", complete(30)},
     };
     for (Case const& c : cases) expect_same(c);
 }
