@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package and tries it where it matters: on a pristine Debian 12 (minbase) root,
-# as a user of a bare system would (run as root). apt-get installs it with what it depends on; it runs
-# on the worked example and must print examples/expected-output.txt byte for byte and draw an
+# Builds the Debian package twice, in two folders at two different times, and fails unless the two are
+# byte-identical (scripts/package-twice.sh). Then tries it where it matters: on a pristine Debian 12
+# (minbase) root, as a user of a bare system would (run as root). apt-get installs it with what it
+# depends on; it runs on the worked example and must print examples/expected-output.txt byte for byte and draw an
 # 800 x 1060 graph.png; man finds its page; a purge must leave nothing of it behind.
 # The pristine root is made once with debootstrap, kept in build/pristine-bookworm and copied for
 # every run, so a second run does not download the base system again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/package.sh
+bash scripts/package-twice.sh
 bash scripts/setup.sh debootstrap python3
 export DEBIAN_FRONTEND=noninteractive
 

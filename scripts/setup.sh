@@ -16,5 +16,7 @@ if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # Never at the cost of a package already there: an arm64 library that cannot sit beside its amd64
+    # twin would take the twin, and what links it, away.
+    apt-get install -y -qq --no-install-recommends --no-remove "${missing[@]}"
 fi

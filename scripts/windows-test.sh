@@ -1,23 +1,52 @@
 #!/usr/bin/env bash
 # Cross-builds the static Windows executable, packs it with README, LICENSE and the licences of the
-# libraries inside it as build/package/loopgraph-VERSION-win64.zip, checks that it needs no DLL beyond Windows' own, and runs
-# the executable unpacked from that zip under Wine side by side with the Linux build: same exit status,
-# same bytes (run as root).
+# libraries inside it as build/package/loopgraph-VERSION-win64.zip, checks that it needs no DLL beyond
+# Windows' own, and runs the executable unpacked from that zip under Wine side by side with the Linux build: same exit status,
+# same bytes (run as root). The zip is reproducible like the Debian package: stamped with
+# SOURCE_DATE_EPOCH (scripts/release-time.sh unless the caller sets it), and packed twice to prove it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-bash scripts/setup.sh
+# The zip keeps each file's mode, and the time of each in local time.
+umask 022
+export TZ=UTC0
+bash scripts/setup.sh python3
 bash scripts/windows-deps.sh
 
 echo "== Windows build"
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF -DAPP_WERROR=ON >/dev/null
-cmake --build build/windows -j 2
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(bash scripts/release-time.sh "$version")}
+export SOURCE_DATE_EPOCH
+echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T UTC'))"
+cmake --build build/windows -j 2
 zip=build/package/loopgraph-$version-win64.zip
 rm -f "$zip"
 cpack --config build/windows/CPackConfig.cmake -G ZIP -B "$root/build/package" >/dev/null
 [ -f "$zip" ] || { echo "cpack did not write $zip" >&2; exit 1; }
+# Packed again a second later, the zip must come out the same, and every file in it must carry the
+# release's time: neither the time of building nor that of packing may get in.
+sleep 1
+again=$root/build/windows-zip-again
+rm -rf "$again"
+cpack --config build/windows/CPackConfig.cmake -G ZIP -B "$again" >/dev/null
+if ! cmp -s "$zip" "$again/$(basename "$zip")"; then
+    bash scripts/setup.sh diffoscope-minimal
+    diffoscope --text - "$zip" "$again/$(basename "$zip")" | head -n 200 || true
+    echo "two packings of $zip differ" >&2
+    exit 1
+fi
+python3 - "$zip" <<'PY'
+import os, sys, time, zipfile
+# A zip keeps times to two seconds.
+want = time.gmtime(int(os.environ["SOURCE_DATE_EPOCH"]) // 2 * 2)[:6]
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    wrong = [f"{entry.filename} {entry.date_time}" for entry in archive.infolist() if entry.date_time != want]
+if wrong:
+    sys.exit(f"{sys.argv[1]}: not stamped {want}: " + ", ".join(wrong))
+PY
+echo "$zip: reproducible, sha256 $(sha256sum "$zip" | cut -d' ' -f1)"
 # What a Windows user gets is what is tested: the executable as the zip holds it.
 unpacked=$root/build/windows-unpacked
 rm -rf "$unpacked"

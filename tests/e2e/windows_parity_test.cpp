@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "support/png_read.h"
+#include "support/run_app.h"
 #include "support/temp_dir.h"
 #include "support/worked_example.h"
 
@@ -187,7 +188,7 @@ protected:
             if (c.data) write_file(dir / "Data.txt", *c.data);
             if (c.picture_blocked) fs::create_directory(dir / "graph.png");
         }
-        Outcome const linux_run = run_program({APP_PATH}, linux_dir, c.sink,
+        Outcome const linux_run = run_program(support::program_command(), linux_dir, c.sink,
                                               {"FONTCONFIG_FILE=" + (m_work.path() / "fonts.conf").string()});
         Outcome const windows_run = run_program({"wine", m_exe}, windows_dir, c.sink, {});
         EXPECT_EQ(windows_run.status, linux_run.status);

@@ -77,16 +77,25 @@ TEST_F(PictureFault, GraphPngIsADirectory) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "graph.png"));
 }
 
-// A run as root may write anywhere, so the program runs as an unprivileged user then; whether the
-// folder really refuses it is tried first, as that user, rather than assumed.
+// A run as root may write anywhere, so the program runs as an unprivileged user then; whether that user
+// can run it at all, and whether the folder really refuses it, are tried first, as that user, rather
+// than assumed.
 TEST_F(PictureFault, ReadOnlyFolder) {
     constexpr unsigned unprivileged_user = 65534;  // "nobody" on Debian
     RunOptions options;
     if (::geteuid() == 0) options.user_id = unprivileged_user;
+    // Under an emulator the program may load a library from the build folder, which another user
+    // cannot reach when the checkout is in root's home.
+    TempDir open_dir;
+    std::filesystem::permissions(open_dir.path(), std::filesystem::perms::all);
+    open_dir.write("Data.txt", worked_example);
+    RunResult const runs = support::run_app(open_dir.path(), options);
+    if (runs.exit_status != 0) GTEST_SKIP() << "cannot run the program as an unprivileged user: " << runs.err;
+
     constexpr auto read_only = static_cast<std::filesystem::perms>(0555);  // others too must enter it
     std::filesystem::permissions(dir.path(), read_only);
     RunOptions probe = options;
-    probe.shell_prefix = "(: > probe) 2>/dev/null && exit 3; test -r Data.txt || exit 4; exit 0;";
+    probe.shell_command = "(: > probe) 2>/dev/null && exit 3; test -r Data.txt || exit 4; exit 0";
     int const probed = support::run_app(dir.path(), probe).exit_status;
     if (probed == 3) GTEST_SKIP() << "this user can write to a read-only folder";
     if (probed != 0) GTEST_SKIP() << "cannot run the program as an unprivileged user (status " << probed << ")";
@@ -243,15 +252,15 @@ constexpr bool address_sanitizer = false;
 // the run fits in the memory that the worked example needs.
 TEST(PictureMemory, TallPictureFitsInTheMemoryOfASmallOne) {
     if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
-    constexpr char memory_limit[] = "ulimit -v 200000;";
+    constexpr std::size_t memory_limit = std::size_t{200'000} << 10;  // as `ulimit -v 200000`
     TempDir small;
     small.write("Data.txt", worked_example);
-    RunResult const fits = support::run_app(small.path(), {.shell_prefix = memory_limit});
+    RunResult const fits = support::run_app(small.path(), {.address_space_limit = memory_limit});
     ASSERT_EQ(fits.exit_status, 0) << "the limit leaves too little for any run: " << fits.err;
 
     TempDir dir;
     dir.write("Data.txt", complete_graph_data(80));
-    RunResult const result = support::run_app(dir.path(), {.shell_prefix = memory_limit});
+    RunResult const result = support::run_app(dir.path(), {.address_space_limit = memory_limit});
     EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_TRUE(ends_with(result.out, " \xE2\x80\xA2 Loop (78, 79, 80, 78) is a cycle\n\n" + std::string(closing_lines)))

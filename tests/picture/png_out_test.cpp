@@ -21,6 +21,7 @@
 #include "picture/png_encode.h"
 #include "support/png_read.h"
 #include "support/png_write.h"
+#include "support/run_app.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -344,7 +345,8 @@ TEST(WritePng, FailsInAReadOnlyDirectory) {
 // The program ignores SIGXFSZ, so a file size limit shows up as a failed write, which must fail the file
 // with the system's own words for it.
 TEST(WritePngDeathTest, FileSizeLimitFailsTheFile) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The thread-safe style starts the test binary again, which only the emulator could run.
+    GTEST_FLAG_SET(death_test_style, support::under_emulator() ? "fast" : "threadsafe");
     support::TempDir dir;
     std::string const file = (dir / "graph.png").string();
     auto const save_under_limit = [&file] {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
@@ -12,6 +13,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/emulator.h"
 
 namespace support {
 namespace {
@@ -31,26 +34,41 @@ std::string read_all(int fd, std::size_t limit = std::string::npos) {
     return text;
 }
 
-[[noreturn]] void exec_child(std::filesystem::path const& directory, std::filesystem::path const& program,
-                             RunOptions const& options) {
+// Why a child could not become the program, sent to the parent through a pipe that closes on exec: the
+// parent hears nothing once the program runs, and the failure at once if it cannot.
+enum class StartStep : int { enter_directory, exec };
+struct StartFailure {
+    StartStep step;
+    int error;
+};
+
+[[noreturn]] void fail_start(int report_fd, StartStep step) {
+    StartFailure const failure{step, errno};
+    while (::write(report_fd, &failure, sizeof failure) < 0 && errno == EINTR) {}
+    ::_exit(127);
+}
+
+[[noreturn]] void exec_child(std::filesystem::path const& directory, std::vector<char*> const& argv,
+                             RunOptions const& options, int report_fd) {
     // Group first: once the user has changed, the process may no longer change its group.
     if (options.user_id != 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(options.user_id) != 0 || ::setuid(options.user_id) != 0))
         ::_exit(cannot_switch_user);
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    if (::chdir(directory.c_str()) != 0) fail_start(report_fd, StartStep::enter_directory);
     for (std::string const& entry : options.environment) ::putenv(const_cast<char*>(entry.c_str()));
     std::signal(SIGPIPE, SIG_DFL);  // the program must guard itself, not inherit a guard from the tests
-    std::vector<char*> argv;
-    std::string shell_command;
-    if (!options.shell_prefix.empty()) {
-        shell_command = options.shell_prefix + " exec \"$0\" \"$@\"";
-        argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), shell_command.data()};
+    if (options.file_size_limit != 0) {
+        rlimit const limit{options.file_size_limit, options.file_size_limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (std::string const& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    if (options.address_space_limit != 0) {
+        rlimit const limit{options.address_space_limit, options.address_space_limit};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+    // execv, not execvp: on a file it cannot run, execvp, like a shell, would start /bin/sh to read
+    // it as a script, and a binary for another machine read as a script can run for a very long time.
     ::execv(argv[0], argv.data());
-    ::_exit(127);
+    fail_start(report_fd, StartStep::exec);
 }
 
 // Another user may not be able to reach the build folder (a checkout in /root, which only root may
@@ -75,10 +93,34 @@ private:
 
 }  // namespace
 
+std::vector<std::string> program_command(std::filesystem::path const& program) {
+    std::vector<std::string> command;
+    std::string_view lines = emulator_lines;
+    while (!lines.empty()) {
+        std::size_t const end = lines.find('\n');
+        command.emplace_back(lines.substr(0, end));
+        lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    }
+    command.push_back(program.string());
+    return command;
+}
+
+bool under_emulator() { return emulator_lines[0] != '\0'; }
+
 RunResult run_app(std::filesystem::path const& directory, RunOptions const& options) {
     ReachableCopy const copy(options.user_id);
-    int out_pipe[2], err_pipe[2];
-    if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+    std::vector<std::string> command{"/bin/sh", "-c", options.shell_command};
+    if (options.shell_command.empty()) {
+        command = program_command(copy.program());
+        command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : command) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int out_pipe[2], err_pipe[2], report_pipe[2];
+    if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0 || ::pipe2(report_pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
     pid_t const child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
@@ -86,15 +128,24 @@ RunResult run_app(std::filesystem::path const& directory, RunOptions const& opti
         if (options.stdout_kind == StdoutKind::dev_full) out_fd = ::open("/dev/full", O_WRONLY);
         if (options.stdout_kind == StdoutKind::file)
             out_fd = ::open((directory / stdout_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (options.file_size_limit != 0) {
-            rlimit const limit{options.file_size_limit, options.file_size_limit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
         ::dup2(out_fd, 1);
         ::dup2(err_pipe[1], 2);
         ::close(out_pipe[0]);
         ::close(err_pipe[0]);
-        exec_child(directory, copy.program(), options);
+        ::close(report_pipe[0]);
+        exec_child(directory, argv, options, report_pipe[1]);
+    }
+    ::close(report_pipe[1]);
+    StartFailure failure{};
+    ssize_t reported = 0;
+    while ((reported = ::read(report_pipe[0], &failure, sizeof failure)) < 0 && errno == EINTR) {}
+    ::close(report_pipe[0]);
+    if (reported == static_cast<ssize_t>(sizeof failure)) {
+        for (int const fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
+        std::string const what = failure.step == StartStep::exec ? "cannot start " + command.front()
+                                                                 : "cannot enter " + directory.string();
+        throw std::runtime_error(what + ": " + std::strerror(failure.error));
     }
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);

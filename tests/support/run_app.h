@@ -21,8 +21,9 @@ struct RunOptions {
     std::size_t keep_bytes = 0;            // for closed_pipe
     std::vector<std::string> arguments;    // passed after the program name
     std::vector<std::string> environment;  // extra NAME=value entries
-    std::string shell_prefix;              // e.g. "ulimit -v 200000;": the program then runs under /bin/sh
+    std::string shell_command;             // run by /bin/sh in place of the program, to probe what it may do
     std::size_t file_size_limit = 0;       // bytes any one file may grow to (RLIMIT_FSIZE); 0 for none
+    std::size_t address_space_limit = 0;   // bytes of address space (RLIMIT_AS, as `ulimit -v`); 0 for none
     unsigned user_id = 0;                  // a user (and group) of that number to run as; needs root; 0 for ours
 };
 
@@ -37,6 +38,17 @@ struct RunResult {
     int stdout_pipe_bytes = 0;  // the capacity of the pipe standard output went into, when it was captured
 };
 
+// Runs the program in `directory`. A program that cannot be started at all (missing, or built for
+// another machine with no emulator to run it) throws at once.
 RunResult run_app(std::filesystem::path const& directory, RunOptions const& options = {});
+
+// The command line that starts `program`, before its own arguments: the program alone, or in a build
+// for another machine the emulator that CMake runs the tests with (CMAKE_CROSSCOMPILING_EMULATOR),
+// then the program. A child process started any other way would not run there.
+std::vector<std::string> program_command(std::filesystem::path const& program = APP_PATH);
+
+// Whether programs run under an emulator, whose own needs (memory, a way to start the test binary
+// again) are not those of the program.
+bool under_emulator();
 
 }  // namespace support
