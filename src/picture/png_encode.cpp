@@ -28,6 +28,7 @@ constexpr std::size_t chunk_frame_bytes = 12;  // length and type before the dat
 constexpr std::size_t ihdr_data_bytes = 13;
 constexpr std::size_t out_bytes = signature_bytes + (chunk_frame_bytes + ihdr_data_bytes) +
                                   (chunk_frame_bytes + png_idat_bytes) + chunk_frame_bytes;
+constexpr std::size_t memory_bytes = png_batch_bytes + level_buffer_bytes + out_bytes;
 
 std::uint8_t* put_be32(std::uint8_t* out, std::uint32_t value) {
     *out++ = static_cast<std::uint8_t>(value >> 24);
@@ -75,26 +76,27 @@ common::Result<std::unique_ptr<PngEncoder>> PngEncoder::create(std::uint32_t wid
     // A row must also fit in one input of igzip, whose counts are 32-bit.
     if (width == 0 || height == 0 || width > max_row_pixels || height > max_dimension)
         return common::Error{"a PNG cannot be " + std::to_string(width) + " x " + std::to_string(height) + " pixels"};
-    return std::unique_ptr<PngEncoder>(new PngEncoder(width, height, std::move(sink)));
+    // One block for the batch, igzip's level buffer and the chunk being written, so that it can lie on a
+    // huge page: touched 4 KiB at a time, its page faults cost even a small picture a twentieth of its run.
+    common::PageBuffer memory = common::allocate_pages(memory_bytes);
+    if (!memory) return common::Error{"cannot allocate " + std::to_string(memory_bytes) + " bytes for the encoder"};
+    return std::unique_ptr<PngEncoder>(new PngEncoder(width, height, std::move(sink), std::move(memory)));
 }
 
-PngEncoder::PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink)
-    : m_height(height), m_row_bytes(std::size_t{width} * 3), m_sink(std::move(sink)),
-      // Not zeroed: a small picture touches only the pages its file needs.
-      m_out(std::make_unique_for_overwrite<std::uint8_t[]>(out_bytes)),
-      m_batch(std::make_unique_for_overwrite<std::uint8_t[]>(png_batch_bytes)),
-      m_level_buffer(std::make_unique_for_overwrite<std::uint8_t[]>(level_buffer_bytes)) {
+PngEncoder::PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink, common::PageBuffer memory)
+    : m_height(height), m_row_bytes(std::size_t{width} * 3), m_sink(std::move(sink)), m_memory(std::move(memory)),
+      m_batch(m_memory.get()), m_level_buffer(m_batch + png_batch_bytes), m_out(m_level_buffer + level_buffer_bytes) {
     isal_deflate_init(&m_stream);
     m_stream.level = deflate_level;
-    m_stream.level_buf = m_level_buffer.get();
+    m_stream.level_buf = m_level_buffer;
     m_stream.level_buf_size = level_buffer_bytes;
     m_stream.gzip_flag = IGZIP_ZLIB;
-    m_idat_start = static_cast<std::size_t>(put_ihdr(put_signature(m_out.get()), width, height) - m_out.get());
+    m_idat_start = static_cast<std::size_t>(put_ihdr(put_signature(m_out), width, height) - m_out);
     start_idat();
 }
 
 void PngEncoder::start_idat() {
-    m_stream.next_out = m_out.get() + m_idat_start + 8;
+    m_stream.next_out = m_out + m_idat_start + 8;
     m_stream.avail_out = png_idat_bytes;
 }
 
@@ -105,8 +107,8 @@ common::Status PngEncoder::fail(common::Error error) {
 
 // Hands on everything before the full chunk's end; the next chunk starts at the front of the buffer.
 common::Status PngEncoder::send_idat() {
-    std::uint8_t* const end = seal_chunk(m_out.get() + m_idat_start, "IDAT", png_idat_bytes);
-    if (common::Status sent = m_sink({m_out.get(), end}); !sent.ok()) return fail(sent.error());
+    std::uint8_t* const end = seal_chunk(m_out + m_idat_start, "IDAT", png_idat_bytes);
+    if (common::Status sent = m_sink({m_out, end}); !sent.ok()) return fail(sent.error());
     m_idat_start = 0;
     start_idat();
     return common::success();
@@ -128,7 +130,7 @@ common::Status PngEncoder::compress(std::uint8_t const* bytes, std::size_t count
 
 common::Status PngEncoder::compress_batch(bool end_of_stream) {
     std::size_t const used = std::exchange(m_batch_used, 0);
-    return compress(m_batch.get(), used, end_of_stream);
+    return compress(m_batch, used, end_of_stream);
 }
 
 common::Status PngEncoder::write_row(std::uint8_t const* row) {
@@ -143,7 +145,7 @@ common::Status PngEncoder::write_row(std::uint8_t const* row) {
         return compress(row, m_row_bytes, false);
     }
     m_batch[m_batch_used++] = filter_none;
-    std::memcpy(m_batch.get() + m_batch_used, row, m_row_bytes);
+    std::memcpy(m_batch + m_batch_used, row, m_row_bytes);
     m_batch_used += m_row_bytes;
     return common::success();
 }
@@ -156,10 +158,10 @@ common::Status PngEncoder::finish() {
                                   " rows were given"});
     m_finished = true;
     if (common::Status status = compress_batch(true); !status.ok()) return status;
-    std::uint8_t* const idat = m_out.get() + m_idat_start;
+    std::uint8_t* const idat = m_out + m_idat_start;
     auto const idat_data = static_cast<std::uint32_t>(png_idat_bytes - m_stream.avail_out);
     std::uint8_t* const end = put_iend(seal_chunk(idat, "IDAT", idat_data));
-    if (common::Status sent = m_sink({m_out.get(), end}); !sent.ok()) return fail(sent.error());
+    if (common::Status sent = m_sink({m_out, end}); !sent.ok()) return fail(sent.error());
     return common::success();
 }
 

@@ -10,6 +10,7 @@
 
 #include <isa-l.h>
 
+#include "common/pages.h"
 #include "common/result.h"
 
 namespace picture {
@@ -43,7 +44,7 @@ public:
     common::Status finish();
 
 private:
-    PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink);
+    PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink, common::PageBuffer memory);
     common::Status compress(std::uint8_t const* bytes, std::size_t count, bool end_of_stream);
     common::Status compress_batch(bool end_of_stream);
     common::Status send_idat();
@@ -56,13 +57,14 @@ private:
     PngSink m_sink;
     common::Status m_status = common::success();  // the first failure, kept
     bool m_finished = false;
+    common::PageBuffer m_memory;  // holds the three buffers below
+    std::uint8_t* m_batch;         // png_batch_bytes
+    std::size_t m_batch_used = 0;
+    std::uint8_t* m_level_buffer;
     // The bytes not yet handed on: the signature and IHDR until the first chunk goes, then the IDAT
     // chunk that deflate writes its output into, in place after the chunk's length and type.
-    std::unique_ptr<std::uint8_t[]> m_out;
+    std::uint8_t* m_out;
     std::size_t m_idat_start = 0;  // where the current IDAT chunk starts in m_out
-    std::unique_ptr<std::uint8_t[]> m_batch;  // png_batch_bytes
-    std::size_t m_batch_used = 0;
-    std::unique_ptr<std::uint8_t[]> m_level_buffer;
     isal_zstream m_stream{};
 };
 
