@@ -20,35 +20,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF >/dev
 cmake --build "$build" -j2 >/dev/null
 binary=$(realpath "$build/loopgraph")
 
-baseline=${BASELINE:-}
-if [ -z "$baseline" ] && [ -n "${BASELINE_REV:-}" ]; then
-    rev=$(git rev-parse --short "$BASELINE_REV")
-    baseline=$(pwd)/build/baseline-$rev/loopgraph
-    if [ ! -x "$baseline" ]; then
-        echo "building the baseline $rev"
-        tree=$(mktemp -d)
-        git worktree add --detach "$tree" "$rev" >/dev/null 2>&1
-        cmake -S "$tree" -B "build/baseline-$rev" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF >/dev/null
-        cmake --build "build/baseline-$rev" -j2 >/dev/null
-        git worktree remove --force "$tree"
-    fi
-fi
-[ -z "$baseline" ] || baseline=$(realpath "$baseline")
+source bench/common.sh
+find_baseline
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The data of picture_bench.sh: path 1..n through nodes that each link to all the others, but node n
-# links back only to the ids from first_back on.
-loops_data() {
-    awk -v n="$1" -v back="$2" 'BEGIN {
-        for (i = 1; i <= n; i++) {
-            line = i ":"; sep = ""
-            for (j = (i == n ? back : 1); j <= n; j++) if (j != i) { line = line sep j; sep = "," }
-            print line
-        }
-        line = 1; for (i = 2; i <= n; i++) line = line "," i; print line }'
-}
 mkdir -p "$work/example" "$work/loops1001" "$work/complete200"
 cp examples/Data.txt "$work/example/"
 loops_data 47 35 > "$work/loops1001/Data.txt"

@@ -292,17 +292,11 @@ TEST(PictureFaultTall, DiskFullInTheMiddleOfTheImageData) {
 // The normal face lacks a usable "7", which only the third line of the loop list text holds: the run
 // stops there, and the picture keeps the chart, the first two lines and the start of the third.
 TEST_F(PictureFault, TextThatCannotBeDrawnStopsTheRunWithAWholeFile) {
-    common::Result<picture::FaceFile> const normal = picture::find_sans_serif_faces().normal;
-    common::Result<picture::FaceFile> const bold = picture::find_sans_serif_faces().bold;
-    ASSERT_TRUE(normal.ok() && bold.ok());
     TempDir run_dir;
     run_dir.write("Data.txt", "1:2\n2:3\n3:1,7\n7:1\n1,2,3,7\n");  // loops 1 2 3 1 and 1 2 3 7 1
-    std::filesystem::create_directory(run_dir / "fonts");
-    run_dir.write("fonts/normal.ttf", support::face_with_broken_glyph(normal.value().path, U'7'));
-    std::filesystem::copy_file(bold.value().path, run_dir / "fonts/bold.ttf");
+    std::string const fonts = support::fonts_with_broken_glyph(run_dir, picture::FontStyle::normal, U'7');
 
-    RunResult const result =
-        support::run_app(run_dir.path(), {.environment = {support::font_config(run_dir, "fonts")}});
+    RunResult const result = support::run_app(run_dir.path(), {.environment = {fonts}});
     EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
     EXPECT_EQ(result.exit_status, 101);
     EXPECT_TRUE(ends_with(result.out, " \xE2\x80\xA2 Loop (1, 2, 3, 7, 1) is a cycle\n\n")) << result.out;

@@ -240,8 +240,6 @@ TEST(DrawImage, APictureTallerThanAPngCanBeStopsBeforeTheFile) {
 // the last mark of the chart, and the text region stays blank. Either way the file holds the picture as
 // far as it got, as drawing it whole does: no mark may be left out for a later one that never comes.
 TEST(DrawImage, AGlyphThatCannotBeDrawnEndsThePictureWhereItFails) {
-    picture::SansSerifFaces const installed = picture::find_sans_serif_faces();
-    ASSERT_TRUE(installed.normal.ok() && installed.bold.ok());
     int const text_band = picture::text_top_row + 2 * static_cast<int>(picture::line_band_rows);
     struct Case { char const* name; picture::FontStyle broken; int first_row; int last_row; };
     Case const cases[] = {
@@ -255,13 +253,7 @@ TEST(DrawImage, AGlyphThatCannotBeDrawnEndsThePictureWhereItFails) {
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         support::TempDir dir;
-        std::filesystem::create_directory(dir / "fonts");
-        bool const bold = c.broken == picture::FontStyle::bold;
-        std::string const& broken = (bold ? installed.bold : installed.normal).value().path;
-        std::string const& whole_face = (bold ? installed.normal : installed.bold).value().path;
-        dir.write("fonts/broken.ttf", support::face_with_broken_glyph(broken, U'7'));
-        std::filesystem::copy_file(whole_face, dir / "fonts/whole.ttf");
-        support::ScopedEnvironment const fonts_of_the_test(support::font_config(dir, "fonts"));
+        support::ScopedEnvironment const fonts_of_the_test(support::fonts_with_broken_glyph(dir, c.broken, U'7'));
 
         picture::Fonts fonts;
         support::WholePicture const whole =
@@ -290,13 +282,9 @@ TEST(DrawImage, AGlyphThatCannotBeDrawnEndsThePictureWhereItFails) {
 // The lines are drawn the fast way, whose walk ends at the edge, since a broken outline leaves the
 // alphabet's advances and kernings whole.
 TEST(DrawImage, AGlyphPastTheRightEdgeFailsNothing) {
-    picture::SansSerifFaces const installed = picture::find_sans_serif_faces();
-    ASSERT_TRUE(installed.normal.ok() && installed.bold.ok());
     support::TempDir dir;
-    std::filesystem::create_directory(dir / "fonts");
-    dir.write("fonts/broken.ttf", support::face_with_broken_glyph(installed.normal.value().path, U'7'));
-    std::filesystem::copy_file(installed.bold.value().path, dir / "fonts/bold.ttf");
-    support::ScopedEnvironment const fonts_of_the_test(support::font_config(dir, "fonts"));
+    support::ScopedEnvironment const fonts_of_the_test(
+        support::fonts_with_broken_glyph(dir, picture::FontStyle::normal, U'7'));
 
     Path path;  // about 1,500 pixels of ids without a 7 before it
     for (Id id = 100000000000; id < 100000000009; ++id) path.push_back(id);

@@ -378,13 +378,9 @@ TEST(TextOverFill, MatchesTheGlyphByGlyphDrawing) {
 // of the canvas is never rendered, so a broken one there fails nothing, whether the walk ends early or goes
 // on to the end of the line. The face here has a broken "7"; the lines run far past the right edge.
 TEST(TextOverFill, ABrokenGlyphFailsOnlyWhereItWouldShow) {
-    picture::SansSerifFaces const installed = picture::find_sans_serif_faces();
-    ASSERT_TRUE(installed.normal.ok() && installed.bold.ok());
     support::TempDir dir;
-    std::filesystem::create_directory(dir / "fonts");
-    dir.write("fonts/broken.ttf", support::face_with_broken_glyph(installed.normal.value().path, U'7'));
-    std::filesystem::copy_file(installed.bold.value().path, dir / "fonts/bold.ttf");
-    support::ScopedEnvironment const fonts_of_the_test(support::font_config(dir, "fonts"));
+    support::ScopedEnvironment const fonts_of_the_test(
+        support::fonts_with_broken_glyph(dir, picture::FontStyle::normal, U'7'));
 
     std::string const alphabet = "List of loops: \u2022 Loop (0123456789, ) is a cycle";
     std::string far_ids;  // about 1,500 pixels of digits without a 7

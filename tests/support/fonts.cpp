@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -82,6 +83,18 @@ ScopedEnvironment::ScopedEnvironment(std::string const& entry) : m_name(entry.su
 ScopedEnvironment::~ScopedEnvironment() {
     if (m_old) ::setenv(m_name.c_str(), m_old->c_str(), 1);
     else ::unsetenv(m_name.c_str());
+}
+
+std::string fonts_with_broken_glyph(TempDir const& dir, picture::FontStyle broken, char32_t code) {
+    picture::SansSerifFaces const installed = picture::find_sans_serif_faces();
+    if (!installed.normal.ok() || !installed.bold.ok()) throw std::runtime_error("no sans-serif faces installed");
+    bool const bold = broken == picture::FontStyle::bold;
+    std::string const& broken_face = (bold ? installed.bold : installed.normal).value().path;
+    std::string const& whole_face = (bold ? installed.normal : installed.bold).value().path;
+    std::filesystem::create_directory(dir / "fonts");
+    dir.write("fonts/broken.ttf", face_with_broken_glyph(broken_face, code));
+    std::filesystem::copy_file(whole_face, dir / "fonts/whole.ttf");
+    return font_config(dir, "fonts");
 }
 
 }  // namespace support

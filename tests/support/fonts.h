@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "picture/font_lookup.h"
 #include "support/temp_dir.h"
 
 namespace support {
@@ -16,6 +17,11 @@ std::string font_config(TempDir const& dir, char const* font_folder);
 // The bytes of a TrueType face with the outline of the glyph for code made invalid: loading that glyph
 // fails, every other glyph of the face still loads.
 std::string face_with_broken_glyph(std::string const& face_path, char32_t code);
+
+// Fonts for a test in dir/fonts: the installed face of the broken style with the glyph for code broken,
+// and the installed face of the other style whole. Returns font_config's environment entry for them.
+// Throws when the system has no sans-serif faces to start from.
+std::string fonts_with_broken_glyph(TempDir const& dir, picture::FontStyle broken, char32_t code);
 
 // Sets an environment variable, given as "NAME=value", for as long as it lives, then puts the old value back.
 class ScopedEnvironment {
