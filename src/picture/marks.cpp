@@ -109,6 +109,10 @@ bool LastDrawn::last_segment(graph_data::Id from, graph_data::Id to, std::size_t
     return m_last_segment.at(std::minmax(from, to)) == std::pair{loop, segment};
 }
 
+bool LastDrawn::joined(graph_data::Id from, graph_data::Id to) const {
+    return m_last_segment.contains(std::minmax(from, to));
+}
+
 bool labels_are_sure(Fonts& fonts) {
     // Every pair of digits side by side, so every kerning a label can ask for.
     std::string digit_pairs;
@@ -117,13 +121,21 @@ bool labels_are_sure(Fonts& fonts) {
     return prepare_text(fonts, digit_pairs, FontStyle::bold, label_size).ok();
 }
 
-common::Status draw_links(Canvas& canvas, graph_data::NodeTable const& nodes, PositionMap const& positions) {
+common::Status draw_links(Canvas& canvas, graph_data::NodeTable const& nodes, PositionMap const& positions,
+                          LastDrawn const* last) {
     for (graph_data::Node const& node : nodes) {
         ChartPoint const* from = find_point(positions, node.id);
         if (!from) continue;
+        PixelPoint const from_pixel = chart_to_pixel(*from);
         for (graph_data::Id link : node.links) {
-            if (ChartPoint const* to = find_point(positions, link))
-                draw_line(canvas, *from, *to, link_width, mark_colour);
+            ChartPoint const* to = find_point(positions, link);
+            if (!to) continue;
+            PixelPoint const to_pixel = chart_to_pixel(*to);
+            // Every id with a point gets its disc after the links, in a plain mark or its last loop mark.
+            if (last && last->joined(node.id, link) &&
+                band_covered(from_pixel, to_pixel, link_width, segment_width, disc_radius))
+                continue;
+            fill_band(canvas, from_pixel, to_pixel, link_width, mark_colour);
         }
     }
     return common::success();

@@ -35,14 +35,17 @@ common::Status draw_node_mark(Canvas& canvas, Fonts& fonts, graph_data::Node con
 // Which mark of each id that a loop holds, and which loop segment between each pair of ids, is the last
 // one drawn. Every mark of an id lands on the same point with the same disc, and every segment between
 // two ids, either way round, on the same pixels: the last one covers all that came before it there,
-// which need not be drawn. Only to be used when no label can fail to draw, so that the last ones are
-// sure to come. It holds an entry per id and pair of ids that the loops hold.
+// which need not be drawn. A link between two ids that a segment joins lies under it and the discs on
+// its ends, all drawn later, unless rounding makes it stray (band_covered tells). Only to be used when no
+// label can fail to draw, so that the last ones are sure to come. It holds an entry per id and pair of
+// ids that the loops hold.
 class LastDrawn {
 public:
     LastDrawn(graph_data::NodeTable const& nodes, graph_data::Path const& path, graph_data::LoopList const& loops);
     bool last_plain_mark(graph_data::Id id, std::size_t record) const;
     bool last_loop_mark(graph_data::Id id, std::size_t record, std::size_t loop) const;
     bool last_segment(graph_data::Id from, graph_data::Id to, std::size_t loop, std::size_t segment) const;
+    bool joined(graph_data::Id from, graph_data::Id to) const;  // by a segment of some loop
 
 private:
     struct PairHash {
@@ -58,9 +61,11 @@ private:
 // Whether no label can fail to draw: every digit renders and every pair of digits has its kerning.
 bool labels_are_sure(Fonts& fonts);
 
-// One line per listed link, in table and list order; links to ids without a point are skipped.
-// Lines cannot fail; the Status keeps the three drawing steps alike for draw_image.
-common::Status draw_links(Canvas& canvas, graph_data::NodeTable const& nodes, PositionMap const& positions);
+// One line per listed link, in table and list order; links to ids without a point are skipped. Given
+// last, so are those that a loop segment and the discs on their ends will cover. Lines cannot fail; the
+// Status keeps the three drawing steps alike for draw_image.
+common::Status draw_links(Canvas& canvas, graph_data::NodeTable const& nodes, PositionMap const& positions,
+                          LastDrawn const* last = nullptr);
 
 // A mark in the mark colour for every record whose id has a point, repeated ids included. Given last,
 // the marks that a later one covers are drawn as their labels only.
