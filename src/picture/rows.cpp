@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "picture/last_drawn.h"
+
 namespace picture {
 
 common::Status draw_chart(Canvas& chart, Fonts& fonts, graph_data::NodeTable const& nodes,
@@ -10,7 +12,7 @@ common::Status draw_chart(Canvas& chart, Fonts& fonts, graph_data::NodeTable con
     // Most links, marks and segments of a picture with many loops are covered by later segments and marks;
     // when no label can fail, so that those are sure to come, the covered ones are left out.
     std::optional<LastDrawn> last;
-    if (!loops.empty() && labels_are_sure(fonts)) last.emplace(nodes, path, loops);
+    if (!loops.empty() && labels_are_sure(fonts)) last.emplace(chart, fonts, nodes, positions, path, loops);
     LastDrawn const* const covering = last ? &*last : nullptr;
     if (common::Status status = draw_links(chart, nodes, positions, covering); !status.ok()) return status;
     if (common::Status status = draw_node_marks(chart, fonts, nodes, positions, covering); !status.ok()) return status;

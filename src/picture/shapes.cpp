@@ -252,8 +252,7 @@ void fill_disc(Canvas& canvas, PixelPoint centre, int radius, Rgb colour) {
     std::int64_t const right = rightmost_column(canvas);
     // The widest dx with dx * dx <= room, carried from row to row, where it changes by little; the square
     // root only gives the first guess.
-    std::int64_t const first_dy = first_row - centre.row;  // within -r..r, as the disc meets the canvas
-    auto half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(r * r - first_dy * first_dy)));
+    std::int64_t half = disc_half_width(r, first_row - centre.row);  // within -r..r, as the disc meets the canvas
     for (std::int64_t row = first_row; row <= last_row; ++row) {
         std::int64_t const dy = row - centre.row;
         std::int64_t const room = r * r - dy * dy;
@@ -264,6 +263,14 @@ void fill_disc(Canvas& canvas, PixelPoint centre, int radius, Rgb colour) {
         if (first <= last)
             canvas.fill_span(static_cast<int>(row), static_cast<int>(first), static_cast<int>(last), colour);
     }
+}
+
+std::int64_t disc_half_width(std::int64_t radius, std::int64_t dy) {
+    std::int64_t const room = radius * radius - dy * dy;
+    auto half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(room)));
+    while (half * half > room) --half;
+    while ((half + 1) * (half + 1) <= room) ++half;
+    return half;
 }
 
 }  // namespace picture

@@ -5,6 +5,8 @@
 // coordinates, and a shape covers the pixel when that point lies inside the shape or on its
 // boundary. Pixels off the canvas are dropped.
 
+#include <cstdint>
+
 #include "picture/canvas.h"
 
 namespace picture {
@@ -22,5 +24,9 @@ bool band_covered(PixelPoint from, PixelPoint to, int narrow, int wide, int radi
 
 // All pixels whose squared distance from the centre is at most radius * radius.
 void fill_disc(Canvas& canvas, PixelPoint centre, int radius, Rgb colour);
+
+// The row of a disc dy rows from its centre, for |dy| <= radius: the widest dx with dx * dx + dy * dy at
+// most radius * radius. Exact for any radius below 2^31.
+std::int64_t disc_half_width(std::int64_t radius, std::int64_t dy);
 
 }  // namespace picture
