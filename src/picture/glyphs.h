@@ -52,21 +52,6 @@ struct Fonts::State {
         Rgb painted_colour;
         Rgb painted_fill;
         std::vector<std::uint8_t> painted;
-        // What is left to blend of the glyph around a hidden disc, for a few places of its cell from the
-        // disc's centre: spans of its rows, each with the bytes to blend from its first pixel on.
-        struct Span {
-            int row = 0;  // cell row and column of its first pixel
-            int column = 0;
-            std::size_t first_weight = 0;
-            std::size_t bytes = 0;
-        };
-        struct AroundDisc {
-            std::int64_t column = 0;
-            std::int64_t row = 0;
-            int radius = 0;
-            std::vector<Span> spans;
-        };
-        std::vector<AroundDisc> around_discs;
     };
     static constexpr char32_t ascii_end = 128;
     static constexpr std::int32_t unknown_kerning = std::numeric_limits<std::int32_t>::min();
@@ -151,20 +136,30 @@ inline void blend_bytes(std::uint8_t* __restrict pixels, std::int16_t const* __r
         pixels[i] = static_cast<std::uint8_t>(pixels[i] + (((target[i] - pixels[i]) * weights[i]) >> 8));
 }
 
-// Blends the pixels [first, end) of one row of a glyph whose first covered pixel on that row is at start.
-// The blending goes on to the end of a whole block as long as that stays left of whole_blocks_to: past
-// end lie only the row's zeros, or pixels the caller lets it change.
-inline void blend_row(Canvas& canvas, Coverage const& glyph, Coverage::Row const& covered, std::int64_t row,
-                      std::int64_t start, std::int64_t first, std::int64_t end, std::int64_t whole_blocks_to,
-                      std::vector<std::int16_t> const& colour) {
+// The weights of the pixels [first, end) of one row of a glyph whose first covered pixel on that row is at
+// start, and how many bytes to blend by them. That goes on to the end of a whole block as long as it stays
+// left of whole_blocks_to: past end lie only the row's zeros, or pixels the caller lets it change.
+struct RowRun {
+    std::int16_t const* weights = nullptr;
+    std::size_t bytes = 0;
+};
+inline RowRun row_run(Coverage const& glyph, Coverage::Row const& covered, std::int64_t start, std::int64_t first,
+                      std::int64_t end, std::int64_t whole_blocks_to) {
     constexpr std::size_t block = Fonts::State::block_bytes;
-    std::uint8_t* const pixels = canvas.pixel(static_cast<int>(first), static_cast<int>(row));
     std::int16_t const* const weights =
         glyph.weights.data() + covered.first_weight + static_cast<std::size_t>(first - start) * 3;
     auto const bytes = static_cast<std::size_t>(end - first) * 3;
     std::size_t const whole = (bytes + block - 1) / block * block;
     bool const whole_blocks = first * 3 + static_cast<std::int64_t>(whole) <= whole_blocks_to * 3;
-    blend_bytes(pixels, colour.data(), weights, whole_blocks ? whole : bytes);
+    return {weights, whole_blocks ? whole : bytes};
+}
+
+// Blends the pixels [first, end) of one glyph row, as row_run gives them.
+inline void blend_row(Canvas& canvas, Coverage const& glyph, Coverage::Row const& covered, std::int64_t row,
+                      std::int64_t start, std::int64_t first, std::int64_t end, std::int64_t whole_blocks_to,
+                      std::vector<std::int16_t> const& colour) {
+    RowRun const run = row_run(glyph, covered, start, first, end, whole_blocks_to);
+    blend_bytes(canvas.pixel(static_cast<int>(first), static_cast<int>(row)), colour.data(), run.weights, run.bytes);
 }
 
 }  // namespace glyphs

@@ -10,6 +10,7 @@
 
 #include "common/output.h"
 #include "picture/frame.h"
+#include "picture/last_drawn.h"
 #include "picture/shapes.h"
 
 namespace picture {
@@ -24,11 +25,6 @@ std::uint8_t palette_channel(double t, double slope, double start) {
 
 void draw_line(Canvas& canvas, ChartPoint from, ChartPoint to, int width, Rgb colour) {
     fill_band(canvas, chart_to_pixel(from), chart_to_pixel(to), width, colour);
-}
-
-// The ids segment j of a loop joins: id j and id j + 1; the last one closes the ring back to the first.
-std::pair<graph_data::Id, graph_data::Id> segment_ids(std::span<graph_data::Id const> open_ids, std::size_t j) {
-    return {open_ids[j], j + 1 < open_ids.size() ? open_ids[j + 1] : open_ids[0]};
 }
 
 void draw_loop_segments(Canvas& canvas, PositionMap const& positions, std::span<graph_data::Id const> open_ids,
@@ -53,6 +49,7 @@ common::Status draw_loop_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTab
         ChartPoint const* chart_pt = find_point(positions, node.id);
         if (!chart_pt) continue;
         bool const covered = last && !last->last_loop_mark(node.id, record, loop);
+        if (covered && last->draw_covered_label(canvas, fonts, node.id, {loop + 1, record})) continue;
         if (common::Status status = draw_node_mark(canvas, fonts, node, *chart_pt, colour, covered); !status.ok())
             return status;
     }
@@ -78,35 +75,8 @@ common::Status draw_node_mark(Canvas& canvas, Fonts& fonts, graph_data::Node con
                         label_at, covered_later ? &disc : nullptr);
 }
 
-std::size_t LastDrawn::PairHash::operator()(std::pair<graph_data::Id, graph_data::Id> const& ids) const noexcept {
-    return std::hash<graph_data::Id>{}(ids.first * 0x9E3779B97F4A7C15u ^ ids.second);
-}
-
-LastDrawn::LastDrawn(graph_data::NodeTable const& nodes, graph_data::Path const& path,
-                     graph_data::LoopList const& loops) {
-    for (std::size_t loop = 0; loop < loops.size(); ++loop) {
-        std::span<graph_data::Id const> const open_ids = graph_data::open_ids(path, loops[loop]);
-        for (std::size_t j = 0; j < open_ids.size(); ++j) {
-            m_last_loop[open_ids[j]] = loop;
-            m_last_segment[std::minmax(open_ids[j], segment_ids(open_ids, j).second)] = {loop, j};
-        }
-    }
-    // Only the ids that loops hold: their plain marks are all covered, and one loop mark is the last.
-    for (std::size_t record = 0; record < nodes.size(); ++record)
-        if (m_last_loop.contains(nodes[record].id)) m_last_record[nodes[record].id] = record;
-}
-
-bool LastDrawn::last_plain_mark(graph_data::Id id, std::size_t /*record*/) const {
-    // A node in no loop keeps every plain mark, repeated records and all: few tables repeat an id.
-    return !m_last_loop.contains(id);
-}
-
-bool LastDrawn::last_loop_mark(graph_data::Id id, std::size_t record, std::size_t loop) const {
-    return m_last_loop.at(id) == loop && m_last_record.at(id) == record;
-}
-
-bool LastDrawn::last_segment(graph_data::Id from, graph_data::Id to, std::size_t loop, std::size_t segment) const {
-    return m_last_segment.at(std::minmax(from, to)) == std::pair{loop, segment};
+std::pair<graph_data::Id, graph_data::Id> segment_ids(std::span<graph_data::Id const> open_ids, std::size_t j) {
+    return {open_ids[j], j + 1 < open_ids.size() ? open_ids[j + 1] : open_ids[0]};
 }
 
 bool labels_are_sure(Fonts& fonts) {
@@ -117,13 +87,21 @@ bool labels_are_sure(Fonts& fonts) {
     return prepare_text(fonts, digit_pairs, FontStyle::bold, label_size).ok();
 }
 
-common::Status draw_links(Canvas& canvas, graph_data::NodeTable const& nodes, PositionMap const& positions) {
+common::Status draw_links(Canvas& canvas, graph_data::NodeTable const& nodes, PositionMap const& positions,
+                          LastDrawn const* last) {
     for (graph_data::Node const& node : nodes) {
         ChartPoint const* from = find_point(positions, node.id);
         if (!from) continue;
+        PixelPoint const from_pixel = chart_to_pixel(*from);
         for (graph_data::Id link : node.links) {
-            if (ChartPoint const* to = find_point(positions, link))
-                draw_line(canvas, *from, *to, link_width, mark_colour);
+            ChartPoint const* to = find_point(positions, link);
+            if (!to) continue;
+            PixelPoint const to_pixel = chart_to_pixel(*to);
+            // Every id with a point gets its disc after the links, in a plain mark or its last loop mark.
+            if (last && last->joined(node.id, link) &&
+                band_covered(from_pixel, to_pixel, link_width, segment_width, disc_radius))
+                continue;
+            fill_band(canvas, from_pixel, to_pixel, link_width, mark_colour);
         }
     }
     return common::success();
@@ -136,6 +114,7 @@ common::Status draw_node_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTab
         ChartPoint const* chart_pt = find_point(positions, node.id);
         if (!chart_pt) continue;
         bool const covered = last && !last->last_plain_mark(node.id, record);
+        if (covered && last->draw_covered_label(canvas, fonts, node.id, {0, record})) continue;
         if (common::Status status = draw_node_mark(canvas, fonts, node, *chart_pt, mark_colour, covered); !status.ok())
             return status;
     }

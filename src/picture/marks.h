@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <span>
 #include <utility>
 
 #include "common/result.h"
@@ -32,35 +32,20 @@ Rgb loop_colour(std::uint64_t k, std::uint64_t n);
 common::Status draw_node_mark(Canvas& canvas, Fonts& fonts, graph_data::Node const& node, ChartPoint chart_pt,
                               Rgb colour, bool covered_later = false);
 
-// Which mark of each id that a loop holds, and which loop segment between each pair of ids, is the last
-// one drawn. Every mark of an id lands on the same point with the same disc, and every segment between
-// two ids, either way round, on the same pixels: the last one covers all that came before it there,
-// which need not be drawn. Only to be used when no label can fail to draw, so that the last ones are
-// sure to come. It holds an entry per id and pair of ids that the loops hold.
-class LastDrawn {
-public:
-    LastDrawn(graph_data::NodeTable const& nodes, graph_data::Path const& path, graph_data::LoopList const& loops);
-    bool last_plain_mark(graph_data::Id id, std::size_t record) const;
-    bool last_loop_mark(graph_data::Id id, std::size_t record, std::size_t loop) const;
-    bool last_segment(graph_data::Id from, graph_data::Id to, std::size_t loop, std::size_t segment) const;
+class LastDrawn;  // last_drawn.h
 
-private:
-    struct PairHash {
-        std::size_t operator()(std::pair<graph_data::Id, graph_data::Id> const& ids) const noexcept;
-    };
-    std::unordered_map<graph_data::Id, std::size_t> m_last_loop;    // of each id that a loop holds
-    std::unordered_map<graph_data::Id, std::size_t> m_last_record;  // of each of those, in table order
-    // Of each pair of ids, lower first, that a segment joins: its loop and its place in the loop.
-    std::unordered_map<std::pair<graph_data::Id, graph_data::Id>, std::pair<std::size_t, std::size_t>, PairHash>
-        m_last_segment;
-};
+// The ids segment j of a loop (its ids without the closing one) joins: id j and id j + 1; the last one
+// closes the ring back to the first.
+std::pair<graph_data::Id, graph_data::Id> segment_ids(std::span<graph_data::Id const> open_ids, std::size_t j);
 
 // Whether no label can fail to draw: every digit renders and every pair of digits has its kerning.
 bool labels_are_sure(Fonts& fonts);
 
-// One line per listed link, in table and list order; links to ids without a point are skipped.
-// Lines cannot fail; the Status keeps the three drawing steps alike for draw_image.
-common::Status draw_links(Canvas& canvas, graph_data::NodeTable const& nodes, PositionMap const& positions);
+// One line per listed link, in table and list order; links to ids without a point are skipped. Given
+// last, so are those that a loop segment and the discs on their ends will cover. Lines cannot fail; the
+// Status keeps the three drawing steps alike for draw_image.
+common::Status draw_links(Canvas& canvas, graph_data::NodeTable const& nodes, PositionMap const& positions,
+                          LastDrawn const* last = nullptr);
 
 // A mark in the mark colour for every record whose id has a point, repeated ids included. Given last,
 // the marks that a later one covers are drawn as their labels only.
@@ -69,7 +54,7 @@ common::Status draw_node_marks(Canvas& canvas, Fonts& fonts, graph_data::NodeTab
 
 // Loop by loop: its segments, segment j in loop_colour(j, n), then the marks of the records whose
 // id is in the loop, in loop_colour(i, n) for loop i. Stops at the first failure. Given last, what a
-// later segment or mark covers is left out, but for the labels' parts outside the discs.
+// later segment or mark covers is left out, but for what shows of the labels outside the discs.
 common::Status draw_loops(Canvas& canvas, Fonts& fonts, graph_data::NodeTable const& nodes,
                           PositionMap const& positions, graph_data::Path const& path,
                           graph_data::LoopList const& loops, LastDrawn const* last = nullptr);

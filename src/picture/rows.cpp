@@ -2,17 +2,19 @@
 
 #include <optional>
 
+#include "picture/last_drawn.h"
+
 namespace picture {
 
 common::Status draw_chart(Canvas& chart, Fonts& fonts, graph_data::NodeTable const& nodes,
                           PositionMap const& positions, graph_data::Path const& path,
                           graph_data::LoopList const& loops) {
-    if (common::Status status = draw_links(chart, nodes, positions); !status.ok()) return status;
-    // Most marks and segments of a picture with many loops are covered by later ones at the same place;
-    // when no label can fail, so that the last ones are sure to come, the covered ones are left out.
+    // Most links, marks and segments of a picture with many loops are covered by later segments and marks;
+    // when no label can fail, so that those are sure to come, the covered ones are left out.
     std::optional<LastDrawn> last;
-    if (!loops.empty() && labels_are_sure(fonts)) last.emplace(nodes, path, loops);
+    if (!loops.empty() && labels_are_sure(fonts)) last.emplace(chart, fonts, nodes, positions, path, loops);
     LastDrawn const* const covering = last ? &*last : nullptr;
+    if (common::Status status = draw_links(chart, nodes, positions, covering); !status.ok()) return status;
     if (common::Status status = draw_node_marks(chart, fonts, nodes, positions, covering); !status.ok()) return status;
     return draw_loops(chart, fonts, nodes, positions, path, loops, covering);
 }

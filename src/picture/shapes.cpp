@@ -171,6 +171,18 @@ void fill_quad_in_steps(Canvas& canvas, Quad const& quad, std::int64_t first_row
     }
 }
 
+// A corner as an offset from its end pixel: a band is its two ends moved by the same two offsets, a
+// parallelogram along the line, unless rounding moved one end's corners differently from the other's.
+struct Offset {
+    std::int64_t column = 0;
+    std::int64_t row = 0;
+    bool operator==(Offset const&) const = default;
+};
+
+Offset offset(Corner corner, PixelPoint end) {
+    return {static_cast<std::int64_t>(corner.column) - end.column, static_cast<std::int64_t>(corner.row) - end.row};
+}
+
 }  // namespace
 
 void fill_band(Canvas& canvas, PixelPoint from, PixelPoint to, int width, Rgb colour) {
@@ -193,6 +205,43 @@ void fill_band(Canvas& canvas, PixelPoint from, PixelPoint to, int width, Rgb co
     }
 }
 
+bool band_covered(PixelPoint from, PixelPoint to, int narrow, int wide, int radius) {
+    // Ends this close, and widths and radii this small, keep every product below within 64 bits.
+    constexpr std::int64_t reach = 1 << 12;
+    constexpr int most = 1 << 9;
+    std::int64_t const d_column = std::int64_t{to.column} - from.column;
+    std::int64_t const d_row = std::int64_t{to.row} - from.row;
+    if (from == to) return true;  // nothing is drawn
+    if (std::abs(d_column) > reach || std::abs(d_row) > reach || narrow <= 0 || wide <= 0 || narrow > most ||
+        wide > most || radius < 0 || radius > most)
+        return false;
+    Quad const inner = band_corners(from, to, narrow);
+    Quad const outer = band_corners(from, to, wide);
+    // Near the canvas a band is every whole pixel of its quad, edges included; far from it, not quite.
+    if (!near_canvas(inner) || !near_canvas(outer)) return false;
+    Offset const a = offset(inner[0], from), b = offset(inner[3], from), c = offset(outer[0], from), e = offset(outer[3], from);
+    if (a != offset(inner[1], to) || b != offset(inner[2], to) || c != offset(outer[1], to) || e != offset(outer[2], to))
+        return false;
+    // In the line's own frame, scaled by its length: across it and along it.
+    auto const across = [&](Offset o) { return d_column * o.row - d_row * o.column; };
+    auto const along = [&](Offset o) { return d_column * o.column + d_row * o.row; };
+    auto const [outer_low, outer_high] = std::minmax({across(c), across(e)});
+    auto const within = [&](Offset o) { return across(o) >= outer_low && across(o) <= outer_high; };
+    if (outer_low == outer_high || !within(a) || !within(b)) return false;
+    // The inner band lies within the outer one's width. Along the line, the outer band holds all of that
+    // width from where its slanted start ends to where its slanted end begins. What lies before or after
+    // is the inner band's own slanted start or end, and must lie within radius of its end pixel.
+    auto const [start_low, start_high] = std::minmax({along(a), along(b)});
+    auto const [outer_start_low, outer_start_high] = std::minmax({along(c), along(e)});
+    std::int64_t const most_across = std::max(std::abs(across(a)), std::abs(across(b)));
+    std::int64_t const length_squared = d_column * d_column + d_row * d_row;
+    auto const near_end = [&](std::int64_t most_along) {
+        return most_along * most_along + most_across * most_across <= std::int64_t{radius} * radius * length_squared;
+    };
+    return near_end(std::max(std::abs(start_low), std::abs(outer_start_high))) &&
+           near_end(std::max(std::abs(start_high), std::abs(outer_start_low)));
+}
+
 void fill_disc(Canvas& canvas, PixelPoint centre, int radius, Rgb colour) {
     if (radius < 0) return;
     // 64 bits throughout: the centre plus or minus the radius, and the radius squared, fit.
@@ -203,8 +252,7 @@ void fill_disc(Canvas& canvas, PixelPoint centre, int radius, Rgb colour) {
     std::int64_t const right = rightmost_column(canvas);
     // The widest dx with dx * dx <= room, carried from row to row, where it changes by little; the square
     // root only gives the first guess.
-    std::int64_t const first_dy = first_row - centre.row;  // within -r..r, as the disc meets the canvas
-    auto half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(r * r - first_dy * first_dy)));
+    std::int64_t half = disc_half_width(r, first_row - centre.row);  // within -r..r, as the disc meets the canvas
     for (std::int64_t row = first_row; row <= last_row; ++row) {
         std::int64_t const dy = row - centre.row;
         std::int64_t const room = r * r - dy * dy;
@@ -215,6 +263,14 @@ void fill_disc(Canvas& canvas, PixelPoint centre, int radius, Rgb colour) {
         if (first <= last)
             canvas.fill_span(static_cast<int>(row), static_cast<int>(first), static_cast<int>(last), colour);
     }
+}
+
+std::int64_t disc_half_width(std::int64_t radius, std::int64_t dy) {
+    std::int64_t const room = radius * radius - dy * dy;
+    auto half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(room)));
+    while (half * half > room) --half;
+    while ((half + 1) * (half + 1) <= room) ++half;
+    return half;
 }
 
 }  // namespace picture

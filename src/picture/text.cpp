@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "picture/glyphs.h"
+#include "picture/shapes.h"
 
 namespace picture {
 
@@ -17,8 +18,6 @@ namespace {
 using glyphs::Coverage;
 using glyphs::Face;
 
-using glyphs::blend_row;
-
 // The half width of a disc on each row, by the row's distance from its centre: a picture hides discs of
 // one radius only, under every covered label, so they are worked out once.
 std::vector<std::int64_t> const& disc_half_widths(Fonts::State& state, int radius) {
@@ -26,13 +25,7 @@ std::vector<std::int64_t> const& disc_half_widths(Fonts::State& state, int radiu
         state.disc_radius = radius;
         state.disc_half_widths.clear();
         std::int64_t const squared = std::int64_t{radius} * radius;
-        for (std::int64_t dy = 0; dy * dy <= squared; ++dy) {
-            std::int64_t const room = squared - dy * dy;
-            auto half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(room)));
-            while (half * half > room) --half;
-            while ((half + 1) * (half + 1) <= room) ++half;
-            state.disc_half_widths.push_back(half);
-        }
+        for (std::int64_t dy = 0; dy * dy <= squared; ++dy) state.disc_half_widths.push_back(disc_half_width(radius, dy));
     }
     return state.disc_half_widths;
 }
@@ -98,8 +91,15 @@ int parts_outside(HiddenRows const& hidden, std::int64_t row, std::int64_t first
     return count;
 }
 
-void blend_rows(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top,
-                std::vector<std::int16_t> const& colour, HiddenRows const& hidden) {
+// Calls run(row, column, weights, bytes) for each stretch of bytes that drawing the glyph blends: its rows
+// cut to the canvas and, given a hidden disc, to what lies outside it.
+template <class Run>
+void glyph_runs(Canvas const& canvas, Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top,
+                HiddenRows const& hidden, Run&& run) {
+    if (glyph.rows.empty()) return;
+    std::int64_t const left = cell_left + glyph.first_column;
+    std::int64_t const right = cell_left + glyph.end_column;
+    if (hidden.cover(left, right, cell_top + glyph.rows.front().row, cell_top + glyph.rows.back().row)) return;
     std::int64_t const width = canvas.width();
     std::array<RowPart, 2> parts;
     for (Coverage::Row const& covered : glyph.rows) {
@@ -110,74 +110,10 @@ void blend_rows(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, s
         std::int64_t const end = std::min<std::int64_t>(start + covered.length, width);
         if (first >= end) continue;
         int const count = parts_outside(hidden, row, first, end, width, parts);
-        for (int i = 0; i < count; ++i)
-            blend_row(canvas, glyph, covered, row, start, parts[i].first, parts[i].end, parts[i].blocks_to, colour);
-    }
-}
-
-using Span = Coverage::Span;
-
-// What blend_rows blends of a glyph around a disc at the origin, with no canvas edge near.
-std::vector<Span> spans_around(Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top, int radius,
-                               std::vector<std::int64_t> const& half_widths) {
-    constexpr std::int64_t far = std::numeric_limits<std::int64_t>::max() / 4;  // no canvas edge
-    constexpr std::size_t block = Fonts::State::block_bytes;
-    HiddenDisc const origin{{0, 0}, radius};
-    HiddenRows const hidden{&origin, radius, &half_widths};
-    std::vector<Span> spans;
-    std::array<RowPart, 2> parts;
-    for (Coverage::Row const& covered : glyph.rows) {
-        std::int64_t const start = cell_left + covered.column;
-        int const count = parts_outside(hidden, cell_top + covered.row, start, start + covered.length, far, parts);
         for (int i = 0; i < count; ++i) {
-            auto const skipped = static_cast<std::size_t>(parts[i].first - start);
-            auto const bytes = static_cast<std::size_t>(parts[i].end - parts[i].first) * 3;
-            std::size_t const whole = (bytes + block - 1) / block * block;
-            bool const whole_blocks = parts[i].first * 3 + static_cast<std::int64_t>(whole) <= parts[i].blocks_to * 3;
-            spans.push_back({covered.row, covered.column + static_cast<int>(skipped),
-                             covered.first_weight + skipped * 3, whole_blocks ? whole : bytes});
+            glyphs::RowRun const bytes = glyphs::row_run(glyph, covered, start, parts[i].first, parts[i].end, parts[i].blocks_to);
+            run(row, parts[i].first, bytes.weights, bytes.bytes);
         }
-    }
-    return spans;
-}
-
-// A label of an id is drawn over and over on one spot, most often as the part of it outside a disc that a
-// later mark covers, so what is left of each glyph there is worked out once. A glyph has few places, a
-// digit one at each place in a label of up to 20 digits; past a bound no more are kept.
-std::vector<Span> const* spans_around_disc(Coverage& glyph, std::int64_t cell_left, std::int64_t cell_top,
-                                           HiddenRows const& hidden) {
-    constexpr std::size_t most_places = 32;
-    std::int64_t const column = cell_left - hidden.disc->centre.column;
-    std::int64_t const row = cell_top - hidden.disc->centre.row;
-    for (Coverage::AroundDisc const& known : glyph.around_discs)
-        if (known.column == column && known.row == row && known.radius == hidden.radius) return &known.spans;
-    if (glyph.around_discs.size() >= most_places) return nullptr;
-    std::vector<Span> spans = spans_around(glyph, column, row, hidden.radius, *hidden.half_widths);
-    return &glyph.around_discs.emplace_back(Coverage::AroundDisc{column, row, hidden.radius, std::move(spans)}).spans;
-}
-
-void blend_glyph(Canvas& canvas, Coverage& glyph, std::int64_t cell_left, std::int64_t cell_top,
-                 std::vector<std::int16_t> const& colour, HiddenRows const& hidden) {
-    constexpr std::int64_t block = Fonts::State::block_bytes;
-    if (glyph.rows.empty()) return;
-    std::int64_t const left = cell_left + glyph.first_column;
-    std::int64_t const right = cell_left + glyph.end_column;
-    std::int64_t const top = cell_top + glyph.rows.front().row;
-    std::int64_t const bottom = cell_top + glyph.rows.back().row;
-    if (hidden.cover(left, right, top, bottom)) return;
-    // Spans kept for a place need the whole glyph on the canvas, with room for the last block of a row.
-    bool const on_canvas = left >= 0 && right * 3 + block <= std::int64_t{canvas.width()} * 3 &&
-                           top >= canvas.first_row() && bottom < canvas.end_row();
-    std::vector<Span> const* spans =
-        hidden.disc && on_canvas ? spans_around_disc(glyph, cell_left, cell_top, hidden) : nullptr;
-    if (!spans) {
-        blend_rows(canvas, glyph, cell_left, cell_top, colour, hidden);
-        return;
-    }
-    for (Span const& span : *spans) {
-        std::uint8_t* const pixels =
-            canvas.pixel(static_cast<int>(cell_left + span.column), static_cast<int>(cell_top + span.row));
-        glyphs::blend_bytes(pixels, colour.data(), glyph.weights.data() + span.first_weight, span.bytes);
     }
 }
 
@@ -212,27 +148,68 @@ bool cell_touches_canvas(Canvas const& canvas, std::int64_t cell_left, std::int6
 
 }  // namespace
 
-common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text, FontStyle style, double size,
-                            Rgb colour, PixelPoint top_left, HiddenDisc const* hidden) {
+namespace {
+
+// Calls run(row, column, weights, bytes) for each stretch of bytes that drawing the text blends, glyph by
+// glyph; fails where drawing it fails.
+template <class Run>
+common::Status text_runs_of(Canvas const& canvas, Fonts& fonts, std::string_view text, FontStyle style, double size,
+                            PixelPoint top_left, HiddenDisc const* hidden, Run&& run) {
     common::Result<Face*> found = glyphs::face_at_size(fonts, style, size);
     if (!found.ok()) return found.error();
     Face& face = *found.value();
     double const em_per_unit = em_of(size) / face.face->units_per_EM;
     int const cell_size = cell_rows(size);
     std::int64_t const cell_top = std::int64_t{top_left.row} - cell_rise(size);
-    std::vector<std::int16_t> const& colour_row = glyphs::colour_bytes(fonts.state(), colour, cell_size);
     HiddenRows const hidden_by_row = hidden_rows(fonts.state(), hidden);
-    auto const draw_glyph = [&](FT_UInt index, std::int64_t pen) -> common::Status {
+    auto const glyph_at = [&](FT_UInt index, std::int64_t pen) -> common::Status {
         auto const cell_left = static_cast<std::int64_t>(std::trunc(top_left.column + pen * em_per_unit));
         if (!cell_touches_canvas(canvas, cell_left, cell_top, cell_size)) return common::success();
         common::Result<Coverage*> glyph = glyphs::cached_glyph(face, index, size);
         if (!glyph.ok()) return glyph.error();
-        blend_glyph(canvas, *glyph.value(), cell_left, cell_top, colour_row, hidden_by_row);
+        glyph_runs(canvas, *glyph.value(), cell_left, cell_top, hidden_by_row, run);
         return common::success();
     };
-    common::Result<std::int64_t> walked = walk_glyphs(face, text, draw_glyph);
+    common::Result<std::int64_t> walked = walk_glyphs(face, text, glyph_at);
     if (!walked.ok()) return walked.error();
     return common::success();
+}
+
+}  // namespace
+
+common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text, FontStyle style, double size,
+                            Rgb colour, PixelPoint top_left, HiddenDisc const* hidden) {
+    std::vector<std::int16_t> const& colour_bytes = glyphs::colour_bytes(fonts.state(), colour, cell_rows(size));
+    return text_runs_of(canvas, fonts, text, style, size, top_left, hidden,
+                        [&](std::int64_t row, std::int64_t column, std::int16_t const* weights, std::size_t bytes) {
+                            std::uint8_t* const pixels = canvas.pixel(static_cast<int>(column), static_cast<int>(row));
+                            glyphs::blend_bytes(pixels, colour_bytes.data(), weights, bytes);
+                        });
+}
+
+common::Result<std::vector<TextRun>> text_runs(Canvas const& canvas, Fonts& fonts, std::string_view text,
+                                               FontStyle style, double size, PixelPoint top_left,
+                                               HiddenDisc const* hidden) {
+    std::vector<TextRun> runs;
+    common::Status const walked = text_runs_of(
+        canvas, fonts, text, style, size, top_left, hidden,
+        [&](std::int64_t row, std::int64_t column, std::int16_t const* weights, std::size_t bytes) {
+            auto const offset = static_cast<std::size_t>(row - canvas.first_row()) * canvas.row_bytes() +
+                                static_cast<std::size_t>(column) * 3;
+            runs.push_back({offset, bytes, weights});
+        });
+    if (!walked.ok()) return walked.error();
+    return runs;
+}
+
+void blend_runs(Canvas& canvas, Fonts& fonts, std::span<TextRun const> runs, Rgb colour, std::size_t drawn) {
+    std::size_t widest = 0;
+    for (TextRun const& run : runs) widest = std::max(widest, run.bytes);
+    std::vector<std::int16_t> const& colour_bytes =
+        glyphs::colour_bytes(fonts.state(), colour, static_cast<int>(widest / 3 + 1));  // a cell that wide
+    std::uint8_t* const data = canvas.row_data(canvas.first_row());
+    for (TextRun const& run : runs)
+        if (drawn >= run.shows_from) glyphs::blend_bytes(data + run.offset, colour_bytes.data(), run.weights, run.bytes);
 }
 
 common::Result<TextBox> measure_text(Fonts& fonts, std::string_view text, FontStyle style, double size) {

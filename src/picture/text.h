@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 #include "picture/canvas.h"
@@ -45,6 +47,26 @@ struct HiddenDisc {
 // truncated; the baseline is one em below the cell top. A character the face lacks is drawn as U+FFFD.
 common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text, FontStyle style, double size,
                             Rgb colour, PixelPoint top_left, HiddenDisc const* hidden = nullptr);
+
+// A stretch of canvas bytes that drawing a text blends, and the weights it blends them by, which the glyph
+// cache of the Fonts it was made with keeps. Something drawn later may cover the whole run until a given
+// number of such covering shapes has been drawn; as text_runs makes it, nothing does.
+struct TextRun {
+    std::size_t offset = 0;  // of its first byte from the start of the canvas's rows
+    std::size_t bytes = 0;
+    std::int16_t const* weights = nullptr;
+    std::size_t shows_from = 0;  // covering shapes drawn
+};
+
+// What draw_text_at would blend, as runs of bytes, for a text drawn again and again on one spot of a
+// canvas that holds the same rows each time.
+common::Result<std::vector<TextRun>> text_runs(Canvas const& canvas, Fonts& fonts, std::string_view text,
+                                               FontStyle style, double size, PixelPoint top_left,
+                                               HiddenDisc const* hidden = nullptr);
+
+// Blends runs toward colour in their order, as drawing their text does, but those that something drawn
+// after it will cover: the runs that show from more covering shapes than have been drawn.
+void blend_runs(Canvas& canvas, Fonts& fonts, std::span<TextRun const> runs, Rgb colour, std::size_t drawn = 0);
 
 // draw_text_at for rows that hold only the colour fill, in every column, wherever the text's glyph cells
 // reach, as a band of rows just filled does: the same pixels and the same outcome, for the work of what
