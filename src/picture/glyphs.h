@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -127,6 +128,23 @@ std::size_t row_bytes(Coverage const& glyph, std::size_t row);
 
 // The colour's bytes, red, green, blue, red, ..., as many as a glyph row and its zeros take.
 std::vector<std::int16_t> const& colour_bytes(Fonts::State& state, Rgb colour, int cell_size);
+
+// Calls row_part(covered, row, start, first, end) for each row of a glyph whose cell starts at cell_left,
+// cell_top that meets the canvas: its covered pixels [first, end) cut to the canvas, the first covered
+// pixel at start.
+template <class RowPart>
+void rows_on_canvas(Canvas const& canvas, Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top,
+                    RowPart&& row_part) {
+    std::int64_t const width = canvas.width();
+    for (Coverage::Row const& covered : glyph.rows) {
+        std::int64_t const row = cell_top + covered.row;
+        if (row < canvas.first_row() || row >= canvas.end_row()) continue;
+        std::int64_t const start = cell_left + covered.column;
+        std::int64_t const first = std::max<std::int64_t>(start, 0);
+        std::int64_t const end = std::min<std::int64_t>(start + covered.length, width);
+        if (first < end) row_part(covered, row, start, first, end);
+    }
+}
 
 // Moves bytes toward the target by their weights; >> on a negative int floors since C++20, so the step
 // is rounded down in both directions.

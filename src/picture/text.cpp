@@ -101,20 +101,17 @@ void glyph_runs(Canvas const& canvas, Coverage const& glyph, std::int64_t cell_l
     std::int64_t const right = cell_left + glyph.end_column;
     if (hidden.cover(left, right, cell_top + glyph.rows.front().row, cell_top + glyph.rows.back().row)) return;
     std::int64_t const width = canvas.width();
-    std::array<RowPart, 2> parts;
-    for (Coverage::Row const& covered : glyph.rows) {
-        std::int64_t const row = cell_top + covered.row;
-        if (row < canvas.first_row() || row >= canvas.end_row()) continue;
-        std::int64_t const start = cell_left + covered.column;
-        std::int64_t const first = std::max<std::int64_t>(start, 0);
-        std::int64_t const end = std::min<std::int64_t>(start + covered.length, width);
-        if (first >= end) continue;
+    auto const row_part = [&](Coverage::Row const& covered, std::int64_t row, std::int64_t start, std::int64_t first,
+                              std::int64_t end) {
+        std::array<RowPart, 2> parts;
         int const count = parts_outside(hidden, row, first, end, width, parts);
         for (int i = 0; i < count; ++i) {
-            glyphs::RowRun const bytes = glyphs::row_run(glyph, covered, start, parts[i].first, parts[i].end, parts[i].blocks_to);
+            glyphs::RowRun const bytes =
+                glyphs::row_run(glyph, covered, start, parts[i].first, parts[i].end, parts[i].blocks_to);
             run(row, parts[i].first, bytes.weights, bytes.bytes);
         }
-    }
+    };
+    glyphs::rows_on_canvas(canvas, glyph, cell_left, cell_top, row_part);
 }
 
 // Calls visit(glyph index, pen) for each character, the pen in font units from the text's start,

@@ -114,17 +114,13 @@ void paint_rows(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, s
                 std::vector<std::int16_t> const& colour_row, std::vector<std::uint8_t> const& painted,
                 std::int64_t painted_end) {
     std::int64_t const width = canvas.width();
-    for (Coverage::Row const& covered : glyph.rows) {
-        std::int64_t const row = cell_top + covered.row;
-        if (row < canvas.first_row() || row >= canvas.end_row()) continue;
-        std::int64_t const start = cell_left + covered.column;
-        std::int64_t const first = std::max<std::int64_t>(start, 0);
-        std::int64_t const end = std::min<std::int64_t>(start + covered.length, width);
-        if (first >= end) continue;
+    auto const row_part = [&](Coverage::Row const& covered, std::int64_t row, std::int64_t start, std::int64_t first,
+                              std::int64_t end) {
         std::int64_t const fresh = std::clamp(painted_end, first, end);
         if (first < fresh) glyphs::blend_row(canvas, glyph, covered, row, start, first, fresh, width, colour_row);
         if (fresh < end) copy_row(canvas, painted, covered, row, start, fresh, end, width);
-    }
+    };
+    glyphs::rows_on_canvas(canvas, glyph, cell_left, cell_top, row_part);
 }
 
 // Most glyphs of a line lie right of all that came before them, and wholly on the canvas with room for
