@@ -103,6 +103,11 @@ void glyph_runs(Canvas const& canvas, Coverage const& glyph, std::int64_t cell_l
     std::int64_t const width = canvas.width();
     auto const row_part = [&](Coverage::Row const& covered, std::int64_t row, std::int64_t start, std::int64_t first,
                               std::int64_t end) {
+        if (!hidden.disc) {  // most text: every pixel of the row, with nothing to look up
+            glyphs::RowRun const bytes = glyphs::row_run(glyph, covered, start, first, end, width);
+            run(row, first, bytes.weights, bytes.bytes);
+            return;
+        }
         std::array<RowPart, 2> parts;
         int const count = parts_outside(hidden, row, first, end, width, parts);
         for (int i = 0; i < count; ++i) {
