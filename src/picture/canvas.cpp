@@ -30,14 +30,16 @@ Rgb Canvas::at(int column, int row) const {
     return {p[0], p[1], p[2]};
 }
 
-void Canvas::fill(Rgb colour) {
+void Canvas::fill(Rgb colour, std::uint32_t rows) {
     std::uint8_t* const first_row = m_pixels.get();
+    rows = std::min(rows, m_height);
+    if (rows == 0) return;
     for (std::uint32_t column = 0; column < m_width; ++column) {
         first_row[column * 3] = colour.r;
         first_row[column * 3 + 1] = colour.g;
         first_row[column * 3 + 2] = colour.b;
     }
-    for (std::uint32_t row = 1; row < m_height; ++row)
+    for (std::uint32_t row = 1; row < rows; ++row)
         std::memcpy(first_row + row * row_bytes(), first_row, row_bytes());
 }
 

@@ -61,7 +61,8 @@ public:
     // Makes the same buffer stand for the rows from first_row on; the pixels stay as they are.
     void move_to(int first_row) { m_first_row = first_row; }
 
-    void fill(Rgb colour);
+    // Sets every pixel of the first rows rows, or of all of them.
+    void fill(Rgb colour, std::uint32_t rows = UINT32_MAX);
     // Sets the pixels [first, last] of one row; the caller has clipped them to the canvas.
     void fill_span(int row, int first, int last, Rgb colour) {
         auto const pixels = static_cast<std::size_t>(last - first + 1);

@@ -154,7 +154,7 @@ bool LastDrawn::draw_covered_label(Canvas& chart, Fonts& fonts, graph_data::Id i
     auto const last = m_last.find(id);
     if (last == m_last.end() || last->second.label == SIZE_MAX) return false;
     auto const drawn = static_cast<std::size_t>(std::lower_bound(m_discs.begin(), m_discs.end(), time) - m_discs.begin());
-    blend_runs(chart, fonts, m_labels[last->second.label], text_colour, drawn);
+    blend_runs(chart, fonts, m_labels[last->second.label], text_colour, label_size, drawn);
     return true;
 }
 

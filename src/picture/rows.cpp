@@ -39,7 +39,8 @@ std::uint8_t const* PictureRows::next() {
 
 void PictureRows::draw_line(std::size_t k) {
     m_band.move_to(static_cast<int>(chart_rows + k * line_band_rows));
-    m_band.fill(background_colour);
+    // A line paints only the rows of its glyph cells: below them the band keeps its first fill.
+    m_band.fill(background_colour, k == 0 ? line_band_rows : static_cast<std::uint32_t>(cell_rows(loop_list_size)));
     if (!m_text_drawn.ok()) return;
     m_text.make(k, m_line);
     m_text_drawn = draw_loop_list_line_over_fill(m_band, m_fonts, k, m_line, background_colour, m_text.alphabet);

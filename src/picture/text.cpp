@@ -204,11 +204,10 @@ common::Result<std::vector<TextRun>> text_runs(Canvas const& canvas, Fonts& font
     return runs;
 }
 
-void blend_runs(Canvas& canvas, Fonts& fonts, std::span<TextRun const> runs, Rgb colour, std::size_t drawn) {
-    std::size_t widest = 0;
-    for (TextRun const& run : runs) widest = std::max(widest, run.bytes);
-    std::vector<std::int16_t> const& colour_bytes =
-        glyphs::colour_bytes(fonts.state(), colour, static_cast<int>(widest / 3 + 1));  // a cell that wide
+void blend_runs(Canvas& canvas, Fonts& fonts, std::span<TextRun const> runs, Rgb colour, double size,
+                std::size_t drawn) {
+    // A run is at most a glyph row, as when the text is drawn.
+    std::vector<std::int16_t> const& colour_bytes = glyphs::colour_bytes(fonts.state(), colour, cell_rows(size));
     std::uint8_t* const data = canvas.row_data(canvas.first_row());
     for (TextRun const& run : runs)
         if (drawn >= run.shows_from) glyphs::blend_bytes(data + run.offset, colour_bytes.data(), run.weights, run.bytes);

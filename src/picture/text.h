@@ -64,9 +64,11 @@ common::Result<std::vector<TextRun>> text_runs(Canvas const& canvas, Fonts& font
                                                FontStyle style, double size, PixelPoint top_left,
                                                HiddenDisc const* hidden = nullptr);
 
-// Blends runs toward colour in their order, as drawing their text does, but those that something drawn
-// after it will cover: the runs that show from more covering shapes than have been drawn.
-void blend_runs(Canvas& canvas, Fonts& fonts, std::span<TextRun const> runs, Rgb colour, std::size_t drawn = 0);
+// Blends runs of a text of the given size toward colour in their order, as drawing the text does, but
+// those that something drawn after it will cover: the runs that show from more covering shapes than have
+// been drawn.
+void blend_runs(Canvas& canvas, Fonts& fonts, std::span<TextRun const> runs, Rgb colour, double size,
+                std::size_t drawn = 0);
 
 // draw_text_at for rows that hold only the colour fill, in every column, wherever the text's glyph cells
 // reach, as a band of rows just filled does: the same pixels and the same outcome, for the work of what
