@@ -225,7 +225,8 @@ bool band_covered(PixelPoint from, PixelPoint to, int narrow, int wide, int radi
     // In the line's own frame, scaled by its length: across it and along it.
     auto const across = [&](Offset o) { return d_column * o.row - d_row * o.column; };
     auto const along = [&](Offset o) { return d_column * o.column + d_row * o.row; };
-    auto const [outer_low, outer_high] = std::minmax({across(c), across(e)});
+    std::int64_t const outer_low = std::min(across(c), across(e));
+    std::int64_t const outer_high = std::max(across(c), across(e));
     auto const within = [&](Offset o) { return across(o) >= outer_low && across(o) <= outer_high; };
     if (outer_low == outer_high || !within(a) || !within(b)) return false;
     // The inner band lies within the outer one's width. Along the line, the outer band holds all of that
