@@ -71,23 +71,21 @@ std::size_t LastDrawn::PairHash::operator()(std::pair<graph_data::Id, graph_data
 
 LastDrawn::LastDrawn(Canvas const& chart, Fonts& fonts, graph_data::NodeTable const& nodes,
                      PositionMap const& positions, graph_data::Path const& path, graph_data::LoopList const& loops) {
-    std::unordered_map<graph_data::Id, std::size_t> loops_holding;
     for (std::size_t loop = 0; loop < loops.size(); ++loop) {
         std::span<graph_data::Id const> const open_ids = graph_data::open_ids(path, loops[loop]);
         for (std::size_t j = 0; j < open_ids.size(); ++j) {
             auto const [last, first_time] = m_last.try_emplace(open_ids[j]);
-            if (first_time || last->second.loop != loop) ++loops_holding[open_ids[j]];
+            if (first_time || last->second.loop != loop) ++last->second.loops;
             last->second.loop = loop;
             m_last_segment[std::minmax(open_ids[j], segment_ids(open_ids, j).second)] = {loop, j};
         }
     }
-    // Only the ids that loops hold: their plain marks are all covered, and one loop mark is the last. A
-    // record is marked once in the plain marks and once in each loop holding its id.
+    // Only the ids that loops hold: their plain marks are all covered, and one loop mark is the last.
     for (std::size_t record = 0; record < nodes.size(); ++record) {
         auto const last = m_last.find(nodes[record].id);
         if (last == m_last.end()) continue;
         last->second.record = record;
-        last->second.covered_marks += 1 + loops_holding[nodes[record].id];
+        ++last->second.records;
     }
     keep_labels(chart, fonts, nodes, positions);
 }
@@ -106,10 +104,13 @@ void LastDrawn::keep_labels(Canvas const& chart, Fonts& fonts, graph_data::NodeT
     std::sort(discs.begin(), discs.end(), [](Disc const& a, Disc const& b) { return a.time < b.time; });
     for (Disc const& disc : discs) m_discs.push_back(disc.time);
 
-    // The labels covered most often first; one covered once costs more to keep than to draw.
+    // The labels covered most often first; one covered once costs more to keep than to draw. A record is
+    // marked once in the plain marks and once in each loop holding its id, and all but one mark are covered.
     std::vector<std::pair<std::size_t, graph_data::Id>> often;
-    for (auto const& [id, last] : m_last)
-        if (last.covered_marks > 2 && find_point(positions, id)) often.push_back({last.covered_marks - 1, id});
+    for (auto const& [id, last] : m_last) {
+        std::size_t const marks = last.records * (1 + last.loops);
+        if (marks > 2 && find_point(positions, id)) often.push_back({marks - 1, id});
+    }
     std::sort(often.begin(), often.end(), std::greater<>{});
     if (often.empty()) return;
     DiscsByRow by_row(discs);

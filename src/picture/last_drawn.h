@@ -49,7 +49,8 @@ private:
     struct Last {
         std::size_t loop = 0;
         std::size_t record = 0;
-        std::size_t covered_marks = 0;
+        std::size_t loops = 0;    // that hold the id
+        std::size_t records = 0;  // of the id in the table
         std::size_t label = SIZE_MAX;  // in m_labels, when kept
     };
     struct PairHash {

@@ -148,10 +148,6 @@ bool cell_touches_canvas(Canvas const& canvas, std::int64_t cell_left, std::int6
            cell_top + cell_size > canvas.first_row() && cell_top < canvas.end_row();
 }
 
-}  // namespace
-
-namespace {
-
 // Calls run(row, column, weights, bytes) for each stretch of bytes that drawing the text blends, glyph by
 // glyph; fails where drawing it fails.
 template <class Run>
