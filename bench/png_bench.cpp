@@ -17,7 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "picture/png_encode.h"
+#include "picture/png/png_encode.h"
 #include "picture/rows.h"
 #include "support/png_decode.h"
 

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "picture/png_encode.h"
+#include "picture/png/png_encode.h"
 #include "support/png_decode.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <string_view>
 
 #include "loop_check/loop_check.h"
-#include "picture/canvas.h"
-#include "picture/frame.h"
-#include "picture/text.h"
+#include "picture/paint/canvas.h"
+#include "picture/chart/frame.h"
+#include "picture/text/text.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <memory>
 #include <utility>
 
-#include "picture/canvas.h"
-#include "picture/frame.h"
-#include "picture/layout.h"
-#include "picture/png_out.h"
+#include "picture/paint/canvas.h"
+#include "picture/chart/frame.h"
+#include "picture/chart/layout.h"
+#include "picture/png/png_file.h"
 #include "picture/rows.h"
-#include "picture/text.h"
+#include "picture/text/text.h"
 
 namespace picture {
 

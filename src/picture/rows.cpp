@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "picture/last_drawn.h"
+#include "picture/chart/last_drawn.h"
 
 namespace picture {
 

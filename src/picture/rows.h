@@ -13,12 +13,12 @@
 
 #include "common/result.h"
 #include "graph_data/graph_data.h"
-#include "picture/canvas.h"
-#include "picture/frame.h"
-#include "picture/layout.h"
-#include "picture/marks.h"
+#include "picture/paint/canvas.h"
+#include "picture/chart/frame.h"
+#include "picture/chart/layout.h"
+#include "picture/chart/marks.h"
 #include "picture/picture.h"
-#include "picture/text.h"
+#include "picture/text/text.h"
 
 namespace picture {
 

@@ -16,10 +16,10 @@
 #include <unistd.h>
 
 #include "graph_data/graph_data.h"
-#include "picture/font_lookup.h"
-#include "picture/frame.h"
-#include "picture/layout.h"
-#include "picture/marks.h"
+#include "picture/text/font_lookup.h"
+#include "picture/chart/frame.h"
+#include "picture/chart/layout.h"
+#include "picture/chart/marks.h"
 #include "support/fonts.h"
 #include "support/png_read.h"
 #include "support/run_app.h"

@@ -23,8 +23,8 @@
 #include <unistd.h>
 
 #include "loop_check/loop_check.h"
-#include "picture/font_lookup.h"
-#include "picture/png_out.h"
+#include "picture/text/font_lookup.h"
+#include "picture/png/png_file.h"
 #include "support/fonts.h"
 #include "support/loops.h"
 #include "support/png_read.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "picture/font_lookup.h"
+#include "picture/text/font_lookup.h"
 #include "support/temp_dir.h"
 
 namespace support {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "picture/canvas.h"
+#include "picture/paint/canvas.h"
 
 namespace support {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "picture/canvas.h"
+#include "picture/paint/canvas.h"
 #include "support/png_decode.h"
 
 namespace support {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "common/result.h"
-#include "picture/canvas.h"
-#include "picture/png_out.h"
+#include "picture/paint/canvas.h"
+#include "picture/png/png_file.h"
 
 namespace support {
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "picture/frame.h"
-#include "picture/marks.h"
+#include "picture/chart/frame.h"
+#include "picture/chart/marks.h"
 
 namespace support {
 

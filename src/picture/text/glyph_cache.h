@@ -19,9 +19,9 @@
 
 #include "common/c_free.h"
 #include "common/result.h"
-#include "picture/canvas.h"
-#include "picture/font_lookup.h"
-#include "picture/text.h"
+#include "picture/paint/canvas.h"
+#include "picture/text/font_lookup.h"
+#include "picture/text/text.h"
 
 namespace picture {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/result.h"
-#include "picture/canvas.h"
-#include "picture/font_lookup.h"
+#include "picture/paint/canvas.h"
+#include "picture/text/font_lookup.h"
 
 namespace picture {
 

@@ -1,4 +1,4 @@
-#include "picture/text.h"
+#include "picture/text/text.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "picture/glyphs.h"
-#include "picture/shapes.h"
+#include "picture/text/glyph_cache.h"
+#include "picture/paint/shapes.h"
 
 namespace picture {
 

@@ -1,4 +1,4 @@
-#include "picture/canvas.h"
+#include "picture/paint/canvas.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "picture/font_lookup.h"
+#include "picture/text/font_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "picture/text.h"
+#include "picture/text/text.h"
 
 namespace {
 

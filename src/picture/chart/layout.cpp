@@ -1,4 +1,4 @@
-#include "picture/layout.h"
+#include "picture/chart/layout.h"
 
 #include <cmath>
 #include <cstddef>

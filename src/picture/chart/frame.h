@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "common/result.h"
-#include "picture/canvas.h"
-#include "picture/layout.h"
+#include "picture/paint/canvas.h"
+#include "picture/chart/layout.h"
 
 namespace picture {
 

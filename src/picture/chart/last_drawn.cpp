@@ -1,4 +1,4 @@
-#include "picture/last_drawn.h"
+#include "picture/chart/last_drawn.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <span>
 
 #include "common/output.h"
-#include "picture/frame.h"
-#include "picture/marks.h"
-#include "picture/shapes.h"
+#include "picture/chart/frame.h"
+#include "picture/chart/marks.h"
+#include "picture/paint/shapes.h"
 
 namespace picture {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "picture/font_lookup.h"
+#include "picture/text/font_lookup.h"
 #include "common/c_free.h"
 
 namespace picture {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "graph_data/graph_data.h"
-#include "picture/canvas.h"
-#include "picture/layout.h"
-#include "picture/text.h"
+#include "picture/paint/canvas.h"
+#include "picture/chart/layout.h"
+#include "picture/text/text.h"
 
 namespace picture {
 

@@ -1,4 +1,4 @@
-#include "picture/glyphs.h"
+#include "picture/text/glyph_cache.h"
 
 #include FT_ADVANCES_H
 #include FT_OUTLINE_H

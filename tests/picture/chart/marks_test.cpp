@@ -1,11 +1,11 @@
-#include "picture/marks.h"
+#include "picture/chart/marks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "picture/frame.h"
+#include "picture/chart/frame.h"
 #include "support/loops.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "picture/text.h"
+#include "picture/text/text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/font_lookup.h"
+#include "picture/text/font_lookup.h"
 #include "support/fonts.h"
 #include "support/temp_dir.h"
 

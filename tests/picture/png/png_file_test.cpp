@@ -1,4 +1,4 @@
-#include "picture/png_out.h"
+#include "picture/png/png_file.h"
 
 #include <cerrno>
 #include <csignal>
@@ -17,8 +17,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "picture/canvas.h"
-#include "picture/png_encode.h"
+#include "picture/paint/canvas.h"
+#include "picture/png/png_encode.h"
 #include "support/png_read.h"
 #include "support/png_write.h"
 #include "support/run_app.h"

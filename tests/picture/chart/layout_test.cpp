@@ -1,10 +1,10 @@
-#include "picture/layout.h"
+#include "picture/chart/layout.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "picture/frame.h"
+#include "picture/chart/frame.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "picture/frame.h"
+#include "picture/chart/frame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "picture/font_lookup.h"
+#include "picture/text/font_lookup.h"
 
 #include <cstdio>
 #include <memory>

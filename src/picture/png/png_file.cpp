@@ -1,4 +1,4 @@
-#include "picture/png_out.h"
+#include "picture/png/png_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "common/c_free.h"
-#include "picture/png_encode.h"
+#include "picture/png/png_encode.h"
 
 namespace picture {
 namespace {

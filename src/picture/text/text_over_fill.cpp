@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "picture/glyphs.h"
-#include "picture/text.h"
+#include "picture/text/glyph_cache.h"
+#include "picture/text/text.h"
 
 namespace picture {
 

@@ -1,4 +1,4 @@
-#include "picture/marks.h"
+#include "picture/chart/marks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "common/output.h"
-#include "picture/frame.h"
-#include "picture/last_drawn.h"
-#include "picture/shapes.h"
+#include "picture/chart/frame.h"
+#include "picture/chart/last_drawn.h"
+#include "picture/paint/shapes.h"
 
 namespace picture {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "picture/canvas.h"
+#include "picture/paint/canvas.h"
 
 namespace picture {
 

@@ -9,9 +9,9 @@
 
 #include "common/result.h"
 #include "graph_data/graph_data.h"
-#include "picture/canvas.h"
-#include "picture/layout.h"
-#include "picture/text.h"
+#include "picture/paint/canvas.h"
+#include "picture/chart/layout.h"
+#include "picture/text/text.h"
 
 namespace picture {
 

@@ -1,4 +1,4 @@
-#include "picture/png_encode.h"
+#include "picture/png/png_encode.h"
 
 #include <algorithm>
 #include <cstring>

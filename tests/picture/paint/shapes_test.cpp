@@ -1,4 +1,4 @@
-#include "picture/shapes.h"
+#include "picture/paint/shapes.h"
 
 #include <gtest/gtest.h>
 
