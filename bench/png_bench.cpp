@@ -1,8 +1,8 @@
 // The program's PNG encoder alone, on the very pixels of a picture the program drew. The file is
 // decoded into memory once. Every iteration then encodes the picture again as the program feeds it:
-// each stretch of 40 rows is copied into a band, then its rows go one at a time from that band into
+// each stretch of 40 rows is copied into a strip, then its rows go one at a time from that strip into
 // PngEncoder, whose bytes go to a sink that only counts them. Only the encoding is timed, not the
-// copies into the band nor any file.
+// copies into the strip nor any file.
 //
 //   png_bench PICTURE.png [benchmark flags]
 
@@ -18,7 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "picture/png/png_encode.h"
-#include "picture/rows.h"
+#include "picture/page.h"
 #include "support/png_decode.h"
 
 namespace {
@@ -26,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Seconds spent in the encoder, or a failure.
-common::Result<double> encode(support::DecodedPng const& picture, std::vector<std::uint8_t>& band,
+common::Result<double> encode(support::DecodedPng const& picture, std::vector<std::uint8_t>& strip,
                               std::size_t& encoded_bytes) {
     encoded_bytes = 0;
     auto sink = [&encoded_bytes](std::span<std::uint8_t const> bytes) {
@@ -38,13 +38,13 @@ common::Result<double> encode(support::DecodedPng const& picture, std::vector<st
     auto encoder = picture::PngEncoder::create(picture.width, picture.height, sink);
     if (!encoder.ok()) return encoder.error();
     std::size_t const row_bytes = std::size_t{picture.width} * 3;
-    for (std::uint32_t top = 0; top < picture.height; top += picture::line_band_rows) {
-        std::uint32_t const rows = std::min(picture::line_band_rows, picture.height - top);
+    for (std::uint32_t top = 0; top < picture.height; top += picture::strip_rows) {
+        std::uint32_t const rows = std::min(picture::strip_rows, picture.height - top);
         spent += Clock::now() - start;
-        std::memcpy(band.data(), picture.rgb.data() + top * row_bytes, rows * row_bytes);
+        std::memcpy(strip.data(), picture.rgb.data() + top * row_bytes, rows * row_bytes);
         start = Clock::now();
         for (std::uint32_t row = 0; row < rows; ++row)
-            if (common::Status status = encoder.value()->write_row(band.data() + row * row_bytes); !status.ok())
+            if (common::Status status = encoder.value()->write_row(strip.data() + row * row_bytes); !status.ok())
                 return status.error();
     }
     if (common::Status status = encoder.value()->finish(); !status.ok()) return status.error();
@@ -71,12 +71,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[1], in.is_open() ? picture.error.c_str() : "cannot read the file");
         return 1;
     }
-    std::vector<std::uint8_t> band(std::size_t{picture::line_band_rows} * picture.width * 3);
+    std::vector<std::uint8_t> strip(std::size_t{picture::strip_rows} * picture.width * 3);
     std::string const name = "encode/" + std::to_string(picture.width) + "x" + std::to_string(picture.height);
     benchmark::RegisterBenchmark(name.c_str(), [&](benchmark::State& state) {
         std::size_t encoded_bytes = 0;
         for (auto _ : state) {
-            common::Result<double> const seconds = encode(picture, band, encoded_bytes);
+            common::Result<double> const seconds = encode(picture, strip, encoded_bytes);
             if (!seconds.ok()) {
                 state.SkipWithError(seconds.error().message.c_str());
                 break;

@@ -1,6 +1,6 @@
 // Small arbitrary graphs drawn as the program draws them, the rows streamed but not encoded: whatever
 // the ids, links, repeats, loops and text, drawing succeeds on a system with fonts, every row of the
-// picture comes out, and no pixel outside the chart rows or the text band is touched (the sanitizers
+// picture comes out, and no pixel outside the chart rows or the text strip is touched (the sanitizers
 // watch that). The fonts, their glyph caches and both canvases are made once per process, as one run
 // makes them once: each input then costs only its own drawing.
 //
@@ -23,6 +23,9 @@
 
 #include "graph_data/graph_data.h"
 #include "loop_check/loop_check.h"
+#include "picture/chart/chart.h"
+#include "picture/chart/style.h"
+#include "picture/page.h"
 #include "picture/rows.h"
 
 namespace {
@@ -97,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     constexpr std::uint8_t raw_text_flag = 0x80;
     static picture::Fonts fonts;
     static std::unique_ptr<picture::Canvas> const chart = make_canvas(picture::chart_rows, 0);
-    static std::unique_ptr<picture::Canvas> const band = make_canvas(picture::line_band_rows, picture::text_top_row);
+    static std::unique_ptr<picture::Canvas> const strip = make_canvas(picture::strip_rows, picture::text_top_row);
 
     ByteReader bytes(data, size);
     graph_data::NodeTable const nodes = read_nodes(bytes);
@@ -108,16 +111,18 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::vector<std::string> const lines = (loop_byte & raw_text_flag) ? raw_lines(bytes.rest()) : std::vector<std::string>{};
     picture::TextLines const text =
         (loop_byte & raw_text_flag)
-            ? picture::TextLines{lines.size(), [&lines](std::size_t k, std::string& line) { line = lines[k]; },
-                                 loop_check::loop_list_alphabet}
+            ? picture::TextLines{lines.size(), [&lines](std::size_t k, std::string& line) { line = lines[k]; }}
             : picture::TextLines{loop_check::loop_list_line_count(loops),
-                                 [&](std::size_t k, std::string& line) { loop_check::loop_list_line(path, loops, k, line); },
-                                 loop_check::loop_list_alphabet};
+                                 [&](std::size_t k, std::string& line) { loop_check::loop_list_line(path, loops, k, line); }};
 
     chart->fill(picture::background_colour);
-    // Fonts are installed and every size is fixed: nothing may fail.
-    if (!picture::draw_chart(*chart, fonts, nodes, picture::place_nodes(nodes), path, loops).ok()) __builtin_trap();
-    picture::PictureRows rows(*chart, *band, text, fonts, picture::canvas_height(text.count).value());
+    // Fonts are installed and every size is fixed: nothing may fail. A plan of what shows is made however
+    // small the chart, so that it is fuzzed too.
+    picture::PositionMap const positions = picture::place_nodes(nodes);
+    picture::ChartItems const items(nodes, positions, path, loops);
+    picture::Cover cover = picture::Cover::plan(*chart, fonts, items);
+    if (!picture::draw_chart(*chart, fonts, items, cover).ok()) __builtin_trap();
+    picture::PictureRows rows(*chart, *strip, text, fonts, picture::canvas_height(text.count).value());
     unsigned touched = 0;
     for (std::uint32_t row = 0; row < rows.height(); ++row) {
         std::uint8_t const* pixels = rows.next();

@@ -7,11 +7,11 @@
 
 #include "common/result.h"
 #include "graph_data/graph_data.h"
-#include "graph_data/utf8.h"
+#include "common/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     std::string_view const text(reinterpret_cast<char const*>(data), size);
-    (void)graph_data::is_valid_utf8(text);
+    (void)common::is_valid_utf8(text);
     try {
         graph_data::GraphData const parsed = graph_data::parse_data(text);
         for (graph_data::Node const& node : parsed.nodes)

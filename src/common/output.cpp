@@ -86,21 +86,6 @@ void Output::write_slow(std::string_view text) {
     }
 }
 
-char* format_id(std::uint64_t id, char* buf_end) {
-    char* p = buf_end;
-    do {
-        *--p = static_cast<char>('0' + id % 10);
-        id /= 10;
-    } while (id != 0);
-    return p;
-}
-
-std::string id_text(std::uint64_t id) {
-    char buf[20];
-    char* const end = buf + sizeof buf;
-    return std::string(format_id(id, end), end);
-}
-
 void flush_or_stop(Output& out) {
     if (!out.flush()) throw Stop("cannot write to standard output: " + out.failure());
 }

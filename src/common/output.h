@@ -62,12 +62,6 @@ private:
     std::string m_failure;
 };
 
-// Decimal digits of an id into the end of buf (at least 20 chars); returns the first digit.
-char* format_id(std::uint64_t id, char* buf_end);
-
-// Decimal text of an id: digits only, no sign, no leading zeros, no grouping.
-std::string id_text(std::uint64_t id);
-
 // Throws Stop when standard output cannot take what has been printed; named flush points use it.
 void flush_or_stop(Output& out);
 

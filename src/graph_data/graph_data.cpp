@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "common/result.h"
-#include "graph_data/utf8.h"
+#include "common/utf8.h"
 
 namespace graph_data {
 namespace {
@@ -145,7 +145,7 @@ std::string load_data_text(char const* file_name) {
         text.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!ok || !is_valid_utf8(text)) return std::string(unreadable_text);
+    if (!ok || !common::is_valid_utf8(text)) return std::string(unreadable_text);
     return text;
 }
 

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/id_text.h"
+
 namespace loop_check {
 namespace {
 
@@ -77,9 +79,8 @@ private:
 };
 
 void append_id(std::string& text, Id id) {
-    char digits[20];
-    char* const end = digits + sizeof digits;
-    text.append(common::format_id(id, end), end);
+    char digits[common::id_digits];
+    text.append(common::id_text(id, digits));
 }
 
 }  // namespace

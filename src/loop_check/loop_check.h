@@ -24,9 +24,6 @@ void test_loops(graph_data::NodeTable const& nodes, graph_data::Path const& path
 // draws it.
 std::size_t loop_list_line_count(graph_data::LoopList const& loops);
 
-// Every character that a line of the loop list text can hold.
-inline constexpr std::string_view loop_list_alphabet = "List of loops: \u2022 Loop (0123456789, ) is a cycle";
-
 // Line k of the loop list text, without its line feed, in place of what line held.
 void loop_list_line(graph_data::Path const& path, graph_data::LoopList const& loops, std::size_t k,
                     std::string& line);

@@ -26,8 +26,7 @@ int run(common::Output& out) {
 
     picture::TextLines const loop_list_text{
         loop_check::loop_list_line_count(loops),
-        [&](std::size_t k, std::string& line) { loop_check::loop_list_line(data.path, loops, k, line); },
-        loop_check::loop_list_alphabet};
+        [&](std::size_t k, std::string& line) { loop_check::loop_list_line(data.path, loops, k, line); }};
     common::Status const drawn = picture::draw_image(std::move(data.nodes), data.path, loops, loop_list_text, out);
     if (!drawn.ok()) throw common::Stop("Failed to draw graph: " + drawn.error().message);
     common::flush_or_stop(out);

@@ -3,12 +3,16 @@
 #include <memory>
 #include <utility>
 
-#include "picture/paint/canvas.h"
-#include "picture/chart/frame.h"
+#include "picture/chart/chart.h"
+#include "picture/chart/cover.h"
+#include "picture/chart/items.h"
 #include "picture/chart/layout.h"
+#include "picture/chart/style.h"
+#include "picture/page.h"
+#include "picture/paint/canvas.h"
 #include "picture/png/png_file.h"
 #include "picture/rows.h"
-#include "picture/text/text.h"
+#include "picture/text/fonts.h"
 
 namespace picture {
 
@@ -37,16 +41,18 @@ common::Status draw_image(graph_data::NodeTable nodes, graph_data::Path const& p
     if (!height.ok()) return height.error();
     auto chart = Canvas::create(canvas_width, chart_rows);
     if (!chart.ok()) return chart.error();
-    auto band = Canvas::create(canvas_width, line_band_rows, chart_rows);
-    if (!band.ok()) return band.error();
+    auto strip = Canvas::create(canvas_width, strip_rows, chart_rows);
+    if (!strip.ok()) return strip.error();
     chart.value()->fill(background_colour);
 
     Fonts fonts;
-    common::Status const drawn = draw_chart(*chart.value(), fonts, nodes, positions, path, loops);
+    ChartItems const items(nodes, positions, path, loops);
+    Cover cover = Cover::pays(items) ? Cover::plan(*chart.value(), fonts, items) : Cover::everything();
+    common::Status const drawn = draw_chart(*chart.value(), fonts, items, cover);
     // A chart that failed part way leaves the text region background, and is still saved as drawn.
     TextLines const no_text;
     auto const save = [&] {
-        PictureRows rows(*chart.value(), *band.value(), drawn.ok() ? text : no_text, fonts, height.value());
+        PictureRows rows(*chart.value(), *strip.value(), drawn.ok() ? text : no_text, fonts, height.value());
         common::Status written = save_rows(file_name, rows);
         return std::pair{std::move(written), rows.text_drawn()};
     };

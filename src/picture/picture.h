@@ -1,25 +1,14 @@
 #pragma once
 // The picture of a run: the graph, its loops and the loop list, saved as graph.png.
 
-#include <cstddef>
-#include <functional>
 #include <string>
-#include <string_view>
 
 #include "common/output.h"
 #include "common/result.h"
 #include "graph_data/graph_data.h"
+#include "picture/loop_list.h"
 
 namespace picture {
-
-// The lines of the loop list text, each made only when the picture reaches it, so that the text is
-// never held whole: make(k, line) puts line k (of count), without its line feed, in line. The lines are
-// drawn the faster for knowing the characters they are made of (alphabet); a line may hold others.
-struct TextLines {
-    std::size_t count = 0;
-    std::function<void(std::size_t k, std::string& line)> make;
-    std::string_view alphabet;
-};
 
 // Takes the node table over and draws it, the loops (stretches of path) and the text lines into
 // file_name, printing "Graph saved to graph.png" once the file is complete. The picture goes to the

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/result.h"
-#include "graph_data/utf8.h"
+#include "common/utf8.h"
 #include "support/run_app.h"
 
 namespace {
@@ -124,7 +124,7 @@ TEST(Utf8, StrictValidation) {
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
-        EXPECT_EQ(graph_data::is_valid_utf8(c.bytes), c.valid);
+        EXPECT_EQ(common::is_valid_utf8(c.bytes), c.valid);
     }
 }
 

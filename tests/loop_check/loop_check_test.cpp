@@ -147,8 +147,6 @@ TEST(FormatLoopList, Lines) {
         for (std::size_t k = 0; k < loop_check::loop_list_line_count(made.loops); ++k) {
             loop_check::loop_list_line(made.path, made.loops, k, line);
             EXPECT_EQ(line.find('\n'), std::string::npos);
-            // The picture draws the lines the faster for knowing every character they can hold.
-            EXPECT_EQ(line.find_first_not_of(loop_check::loop_list_alphabet), std::string::npos) << line;
             by_line += line + '\n';
         }
         EXPECT_EQ(by_line, c.want);

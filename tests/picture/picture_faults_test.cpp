@@ -19,7 +19,7 @@
 #include "picture/text/font_lookup.h"
 #include "picture/chart/frame.h"
 #include "picture/chart/layout.h"
-#include "picture/chart/marks.h"
+#include "picture/chart/style.h"
 #include "support/fonts.h"
 #include "support/png_read.h"
 #include "support/run_app.h"
@@ -153,7 +153,7 @@ TEST_F(PictureFault, NoFontLeavesLinksAndTheFirstDisc) {
 
     graph_data::NodeTable const nodes = graph_data::parse_data(worked_example).nodes;
     picture::PositionMap const positions = picture::place_nodes(nodes);
-    auto pixel_of = [&](graph_data::Id id) { return picture::chart_to_pixel(*picture::find_point(positions, id)); };
+    auto pixel_of = [&](graph_data::Id id) { return picture::chart_to_pixel(*positions.find(id)); };
     for (graph_data::Node const& node : nodes) {
         picture::PixelPoint const from = pixel_of(node.id);
         for (graph_data::Id link : node.links) {

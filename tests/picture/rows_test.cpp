@@ -23,11 +23,16 @@
 #include <unistd.h>
 
 #include "loop_check/loop_check.h"
-#include "picture/text/font_lookup.h"
+#include "picture/chart/chart.h"
+#include "picture/chart/style.h"
+#include "picture/page.h"
+#include "picture/picture.h"
 #include "picture/png/png_file.h"
+#include "picture/text/font_lookup.h"
 #include "support/fonts.h"
 #include "support/loops.h"
 #include "support/png_read.h"
+#include "support/random_picture.h"
 #include "support/temp_dir.h"
 #include "support/whole_picture.h"
 
@@ -75,18 +80,22 @@ TEST(PictureRows, ChartMarksStopAboveTheText) {
     PositionMap const positions{{1, {0, below}}, {2, {800, below}}, {3, {400, -5}}, {4, {1e9, 1e9}}};
     NodeTable const nodes{{1, {2, 3, 4}}, {2, {3, 4}}, {3, {4}}};
     support::PathLoops const loop = support::path_loops({{1, 2, 3, 4, 1}});
-    ASSERT_TRUE(picture::draw_links(*canvas, nodes, positions).ok());
-    ASSERT_TRUE(picture::draw_loops(*canvas, fonts, nodes, positions, loop.path, loop.loops).ok());
+    picture::ChartItems const items(nodes, positions, loop.path, loop.loops);
+    picture::Cover everything = picture::Cover::everything();
+    ASSERT_TRUE(picture::draw_chart(*canvas, fonts, items, everything).ok());
+    LoopList const no_loops;
     for (double x = -50; x <= 850; x += 12.5) {
-        graph_data::Node const widest{UINT64_MAX, {}};
-        ASSERT_TRUE(picture::draw_node_mark(*canvas, fonts, widest, {x, below}, picture::mark_colour).ok());
+        PositionMap const widest_at{{UINT64_MAX, {x, below}}};
+        NodeTable const widest{{UINT64_MAX, {}}};
+        picture::ChartItems const mark(widest, widest_at, {}, no_loops);
+        ASSERT_TRUE(picture::draw_chart(*canvas, fonts, mark, everything).ok());
     }
     EXPECT_EQ(painted_rows(*canvas).second, picture::chart_reach_row);
     EXPECT_LT(picture::chart_reach_row, static_cast<int>(picture::chart_rows));
 }
 
 // Tall capitals with accents and deep descenders, and a line long enough to run off the canvas.
-TEST(PictureRows, EachLineKeepsToItsBand) {
+TEST(PictureRows, EachLineKeepsToItsStrip) {
     picture::Fonts fonts;
     std::string const line = "\xC3\x85\xC3\x89\xC3\x87|gjpqy()[]{}\xC5\xA0 " + std::string(60, '8');
     for (std::size_t const k : {0, 1, 7}) {
@@ -94,65 +103,10 @@ TEST(PictureRows, EachLineKeepsToItsBand) {
         auto canvas = background_canvas(picture::canvas_height(8).value());
         ASSERT_TRUE(picture::draw_loop_list_line(*canvas, fonts, k, line).ok());
         auto const [first, last] = painted_rows(*canvas);
-        int const band_top = picture::text_top_row + static_cast<int>(k * picture::line_band_rows);
-        ASSERT_GE(first, band_top);
-        EXPECT_LT(last, band_top + static_cast<int>(picture::line_band_rows));
+        int const strip_top = picture::text_top_row + static_cast<int>(k * picture::strip_rows);
+        ASSERT_GE(first, strip_top);
+        EXPECT_LT(last, strip_top + static_cast<int>(picture::strip_rows));
     }
-}
-
-// Arbitrary pictures: small id pools so that links, loops and repeats meet, the largest ids for the
-// widest labels, points anywhere (also far off the chart, so their marks sit on its bottom edge), zero,
-// one, two or many loops, and now and then text lines of any bytes instead of the loop list.
-struct RandomPicture {
-    NodeTable nodes;
-    PositionMap positions;
-    Path path;
-    LoopList loops;
-    std::vector<std::string> raw_lines;  // used instead of the loop list lines when not empty
-
-    picture::TextLines text() const {
-        if (!raw_lines.empty())
-            return {raw_lines.size(), [this](std::size_t k, std::string& line) { line = raw_lines[k]; },
-                    loop_check::loop_list_alphabet};
-        return {loop_check::loop_list_line_count(loops),
-                [this](std::size_t k, std::string& line) { loop_check::loop_list_line(path, loops, k, line); },
-                loop_check::loop_list_alphabet};
-    }
-};
-
-RandomPicture random_picture(std::mt19937_64& rng, bool placed) {
-    auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
-    Id const large[] = {UINT64_MAX, 10000000000000000000u, 123456789012345u};
-    auto const random_id = [&]() -> Id { int const p = pick(0, 14); return p < 12 ? Id(p) : large[p - 12]; };
-    RandomPicture picture;
-    for (int records = pick(0, 24); records > 0; --records) {
-        graph_data::Node& node = picture.nodes.emplace_back(graph_data::Node{random_id(), {}});
-        for (int links = pick(1, 4); links > 0; --links) node.links.push_back(random_id());
-    }
-    picture.positions = picture::place_nodes(picture.nodes);
-    if (!placed) {
-        auto coordinate = [&]() {
-            double const far[] = {-1e9, 1e9, -5, 805};
-            return pick(0, 4) == 0 ? far[pick(0, 3)] : std::uniform_real_distribution<double>(0, 800)(rng);
-        };
-        for (auto& [id, chart_pt] : picture.positions) chart_pt = {coordinate(), coordinate()};
-    }
-    for (int length = pick(0, 30); length > 0; --length) picture.path.push_back(random_id());
-    int const loop_counts[] = {0, 1, 2, pick(3, 25)};
-    if (!picture.path.empty()) {
-        for (int loops = loop_counts[pick(0, 3)]; loops > 0; --loops) {
-            std::size_t const start = static_cast<std::size_t>(pick(0, static_cast<int>(picture.path.size()) - 1));
-            std::size_t const end = std::min(picture.path.size() - 1, start + static_cast<std::size_t>(pick(0, 8)));
-            picture.loops.push_back({start, end});
-        }
-    }
-    if (pick(0, 4) == 0) {
-        // Characters the face lacks (drawn as U+FFFD), broken UTF-8, and lines too wide for the canvas.
-        std::string const pieces[] = {"List of loops:", "\xE4\xB8\xAD\xEF\xBF\xBF", "\xFF\xC3", "\xE2\x80", "",
-                                      std::string(90, '5'), " \xE2\x80\xA2 Loop (1, 2, 1) is a cycle"};
-        for (int lines = pick(1, 6); lines > 0; --lines) picture.raw_lines.push_back(pieces[pick(0, 6)] + pieces[pick(0, 6)]);
-    }
-    return picture;
 }
 
 // What the first difference between a row stream and the whole canvas is, or nothing.
@@ -169,20 +123,22 @@ TEST(PictureRows, StreamMatchesTheWholeCanvas) {
     std::mt19937_64 rng(20261215);
     picture::Fonts fonts;
     // So the lines too wide for the canvas are cut short by the stream and walked to their end by the whole.
-    ASSERT_TRUE(picture::pen_never_moves_left(fonts, loop_check::loop_list_alphabet, picture::FontStyle::normal));
     auto chart = background_canvas(picture::chart_rows);
-    auto band = background_canvas(picture::line_band_rows, picture::text_top_row);
+    auto strip = background_canvas(picture::strip_rows, picture::text_top_row);
     for (int round = 0; round < 150; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        RandomPicture const p = random_picture(rng, round % 2 == 0);
+        support::RandomPicture const p = support::random_picture(rng, round % 2 == 0);
         picture::TextLines const text = p.text();
         support::WholePicture const whole = support::draw_whole_picture(fonts, p.nodes, p.positions, p.path, p.loops, text);
         ASSERT_TRUE(whole.drawn.ok()) << whole.drawn.error().message;
 
+        // The chart as the program draws it, with a plan of what shows, however small.
         chart->fill(picture::background_colour);
-        common::Status const drawn = picture::draw_chart(*chart, fonts, p.nodes, p.positions, p.path, p.loops);
+        picture::ChartItems const items(p.nodes, p.positions, p.path, p.loops);
+        picture::Cover cover = picture::Cover::plan(*chart, fonts, items);
+        common::Status const drawn = picture::draw_chart(*chart, fonts, items, cover);
         ASSERT_TRUE(drawn.ok()) << drawn.error().message;
-        picture::PictureRows rows(*chart, *band, text, fonts, whole.canvas->height());
+        picture::PictureRows rows(*chart, *strip, text, fonts, whole.canvas->height());
         std::vector<std::uint8_t> rgb;
         for (std::uint32_t row = 0; row < rows.height(); ++row) {
             std::uint8_t const* data = rows.next();
@@ -195,8 +151,7 @@ TEST(PictureRows, StreamMatchesTheWholeCanvas) {
 
 picture::TextLines loop_list_text(Path const& path, LoopList const& loops) {
     return {loop_check::loop_list_line_count(loops),
-            [&path, &loops](std::size_t k, std::string& line) { loop_check::loop_list_line(path, loops, k, line); },
-            loop_check::loop_list_alphabet};
+            [&path, &loops](std::size_t k, std::string& line) { loop_check::loop_list_line(path, loops, k, line); }};
 }
 
 // Through draw_image and the file it writes: the whole canvas decoded back, and the console line.
@@ -206,7 +161,7 @@ TEST(DrawImage, FileHoldsTheWholeCanvas) {
     support::TempDir dir;
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        RandomPicture const p = random_picture(rng, true);
+        support::RandomPicture const p = support::random_picture(rng, true);
         picture::TextLines const text = p.text();
         support::WholePicture const whole = support::draw_whole_picture(fonts, p.nodes, p.positions, p.path, p.loops, text);
         std::string printed;
@@ -240,10 +195,10 @@ TEST(DrawImage, APictureTallerThanAPngCanBeStopsBeforeTheFile) {
 // the last mark of the chart, and the text region stays blank. Either way the file holds the picture as
 // far as it got, as drawing it whole does: no mark may be left out for a later one that never comes.
 TEST(DrawImage, AGlyphThatCannotBeDrawnEndsThePictureWhereItFails) {
-    int const text_band = picture::text_top_row + 2 * static_cast<int>(picture::line_band_rows);
+    int const text_strip = picture::text_top_row + 2 * static_cast<int>(picture::strip_rows);
     struct Case { char const* name; picture::FontStyle broken; int first_row; int last_row; };
     Case const cases[] = {
-        {"loop list text", picture::FontStyle::normal, text_band, text_band + static_cast<int>(picture::line_band_rows) - 1},
+        {"loop list text", picture::FontStyle::normal, text_strip, text_strip + static_cast<int>(picture::strip_rows) - 1},
         {"label", picture::FontStyle::bold, 0, picture::text_top_row - 1},
     };
     NodeTable const nodes{{1, {2}}, {2, {3}}, {3, {1, 7}}, {7, {1}}};
@@ -280,7 +235,7 @@ TEST(DrawImage, AGlyphThatCannotBeDrawnEndsThePictureWhereItFails) {
 // Where nothing shows, nothing fails: the normal face's "7" is broken, and the one 7 of the loop list
 // text lies far past the right edge, so the picture is drawn and saved in full, as drawing it whole does.
 // The lines are drawn the fast way, whose walk ends at the edge, since a broken outline leaves the
-// alphabet's advances and kernings whole.
+// advances and kernings of the line's characters whole.
 TEST(DrawImage, AGlyphPastTheRightEdgeFailsNothing) {
     support::TempDir dir;
     support::ScopedEnvironment const fonts_of_the_test(
@@ -294,7 +249,6 @@ TEST(DrawImage, AGlyphPastTheRightEdgeFailsNothing) {
     LoopList const loops{{0, path.size() - 1}};
     picture::TextLines const text = loop_list_text(path, loops);
     picture::Fonts fonts;
-    EXPECT_TRUE(picture::pen_never_moves_left(fonts, loop_check::loop_list_alphabet, picture::FontStyle::normal));
     support::WholePicture const whole = support::draw_whole_picture(fonts, nodes, picture::place_nodes(nodes), path, loops, text);
     ASSERT_TRUE(whole.drawn.ok()) << whole.drawn.error().message;
 

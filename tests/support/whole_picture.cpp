@@ -3,8 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "picture/chart/frame.h"
-#include "picture/chart/marks.h"
+#include "picture/chart/chart.h"
+#include "picture/chart/style.h"
+#include "picture/page.h"
 
 namespace support {
 
@@ -16,9 +17,9 @@ WholePicture draw_whole_picture(picture::Fonts& fonts, graph_data::NodeTable con
     WholePicture whole{std::move(made).value()};
     picture::Canvas& canvas = *whole.canvas;
     canvas.fill(picture::background_colour);
-    whole.drawn = picture::draw_links(canvas, nodes, positions);
-    if (whole.drawn.ok()) whole.drawn = picture::draw_node_marks(canvas, fonts, nodes, positions);
-    if (whole.drawn.ok()) whole.drawn = picture::draw_loops(canvas, fonts, nodes, positions, path, loops);
+    picture::ChartItems const items(nodes, positions, path, loops);
+    picture::Cover everything = picture::Cover::everything();
+    whole.drawn = picture::draw_chart(canvas, fonts, items, everything);
     std::string line;
     for (std::size_t k = 0; k < text.count && whole.drawn.ok(); ++k) {
         text.make(k, line);

@@ -1,15 +1,15 @@
 #pragma once
 // The picture drawn the plain way, to hold the streamed one against: all of it on one canvas as tall
-// as the picture, every step in its place.
+// as the picture, every item of the chart drawn, every step in its place.
 
 #include <memory>
 
 #include "common/result.h"
 #include "graph_data/graph_data.h"
-#include "picture/paint/canvas.h"
 #include "picture/chart/layout.h"
-#include "picture/picture.h"
-#include "picture/text/text.h"
+#include "picture/loop_list.h"
+#include "picture/paint/canvas.h"
+#include "picture/text/fonts.h"
 
 namespace support {
 

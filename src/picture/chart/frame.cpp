@@ -1,22 +1,11 @@
 #include "picture/chart/frame.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
-#include <string>
 
 namespace picture {
-
-common::Result<std::uint32_t> canvas_height(std::size_t text_lines) {
-    constexpr std::uint32_t base = 900;
-    constexpr std::uint32_t line_pitch = 40;
-    constexpr std::size_t max_lines = (max_picture_height - base) / line_pitch;
-    if (text_lines > max_lines)
-        return common::Error{"a picture of " + std::to_string(text_lines) + " lines of loop list text is too tall: " +
-                             "a PNG holds at most " + std::to_string(max_picture_height) + " rows, " +
-                             std::to_string(max_lines) + " lines"};
-    return static_cast<std::uint32_t>(base + line_pitch * text_lines);
-}
 
 namespace {
 

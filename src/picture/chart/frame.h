@@ -1,25 +1,10 @@
 #pragma once
-// The canvas geometry: its size, the chart region on top and the text region below, and the chart
-// frame that turns a chart point into a canvas pixel.
+// The chart frame, which turns a chart point into a canvas pixel of the chart region.
 
-#include <cstddef>
-#include <cstdint>
-
-#include "common/result.h"
-#include "picture/paint/canvas.h"
 #include "picture/chart/layout.h"
+#include "picture/paint/canvas.h"
 
 namespace picture {
-
-inline constexpr std::uint32_t canvas_width = 800;
-inline constexpr std::uint32_t chart_region_height = 800;  // the text region starts at this row
-inline constexpr Rgb background_colour{38, 38, 36};
-
-// A PNG stores its height in 31 bits.
-inline constexpr std::uint32_t max_picture_height = 0x7FFFFFFF;
-
-// 900 + 40 pixels per line of the loop list text, or why a picture of that many lines cannot be made.
-common::Result<std::uint32_t> canvas_height(std::size_t text_lines);
 
 // Every pixel drawn through the chart frame lies in the plotting rectangle, columns and rows 10..790.
 inline constexpr int plot_first = 10;

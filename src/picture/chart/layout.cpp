@@ -5,6 +5,21 @@
 
 namespace picture {
 
+PositionMap::PositionMap(std::initializer_list<std::pair<graph_data::Id, ChartPoint>> points) {
+    for (auto const& [id, chart_pt] : points) insert_or_assign(id, chart_pt);
+}
+
+ChartPoint const* PositionMap::find(graph_data::Id id) const {
+    std::optional<std::uint32_t> const number = m_ids.find(id);
+    return number ? &m_points[*number] : nullptr;
+}
+
+void PositionMap::insert_or_assign(graph_data::Id id, ChartPoint chart_pt) {
+    auto const [number, fresh] = m_ids.add(id);
+    if (fresh) m_points.push_back(chart_pt);
+    else m_points[number] = chart_pt;
+}
+
 PositionMap place_nodes(graph_data::NodeTable const& nodes) {
     // The full turn is this exact double, and each step is a separate operation (no fused
     // multiply-add, see the build), so every platform places a node on the same bits.
@@ -12,9 +27,8 @@ PositionMap place_nodes(graph_data::NodeTable const& nodes) {
     constexpr double radius = 300.0;
     constexpr double centre = 400.0;
 
-    PositionMap positions;
+    PositionMap positions(nodes.size());
     if (nodes.empty()) return positions;
-    positions.reserve(nodes.size());
     double const count = static_cast<double>(nodes.size());
     for (std::size_t k = 0; k < nodes.size(); ++k) {
         double const angle = static_cast<double>(k) * full_turn / count;
@@ -23,11 +37,6 @@ PositionMap place_nodes(graph_data::NodeTable const& nodes) {
         positions.insert_or_assign(nodes[k].id, ChartPoint{chart_x, chart_y});
     }
     return positions;
-}
-
-ChartPoint const* find_point(PositionMap const& positions, graph_data::Id id) {
-    auto const found = positions.find(id);
-    return found == positions.end() ? nullptr : &found->second;
 }
 
 }  // namespace picture

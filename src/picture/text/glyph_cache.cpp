@@ -7,36 +7,22 @@
 #include <cmath>
 #include <utility>
 
+#include "picture/text/metrics.h"
+
 namespace picture {
 
-Fonts::Fonts() : m_state(std::make_unique<State>()) {}
-Fonts::~Fonts() = default;
+void CharacterSet::insert(char32_t code) {
+    if (code < ascii_end) {
+        ascii[code] = true;
+        return;
+    }
+    auto const at = std::lower_bound(others.begin(), others.end(), code);
+    if (at == others.end() || *at != code) others.insert(at, code);
+}
 
 namespace glyphs {
 
 namespace {
-
-using State = Fonts::State;
-
-common::Result<Face> open_face(State& state, FontStyle style) {
-    if (!state.files) state.files.emplace(find_sans_serif_faces());
-    common::Result<FaceFile> const& file = state.files->of(style);
-    if (!file.ok()) return file.error();
-    if (!state.library) {
-        FT_Library raw = nullptr;
-        if (FT_Error err = FT_Init_FreeType(&raw)) return common::Error{ft_failure("FT_Init_FreeType", err)};
-        state.library.reset(raw);
-    }
-    std::string const& path = file.value().path;
-    FT_Face raw = nullptr;
-    if (FT_Error err = FT_New_Face(state.library.get(), path.c_str(), file.value().index, &raw))
-        return common::Error{ft_failure("FT_New_Face", err) + " for " + path};
-    FtFace face{raw};
-    if (!FT_IS_SCALABLE(raw)) return common::Error{path + " holds no outline face"};
-    Face opened{std::move(face), {}, {}, {}, {}, {}, {}};
-    opened.advance.assign(static_cast<std::size_t>(std::max<FT_Long>(raw->num_glyphs, 0)), State::unknown_advance);
-    return opened;
-}
 
 common::Result<FT_Pos> face_kerning(Face& face, FT_UInt left, FT_UInt right) {
     FT_Vector kerning{};
@@ -68,8 +54,8 @@ common::Result<Coverage> cut_to_cell(FT_Bitmap const& bitmap, int bitmap_left, i
         glyph.rows.push_back({row, first, last - first + 1, glyph.weights.size()});
         for (int column = first; column <= last; ++column)
             glyph.weights.insert(glyph.weights.end(), 3, static_cast<std::int16_t>(grey(column) * 256 / 255));
-        std::size_t const partial = static_cast<std::size_t>(last - first + 1) * 3 % State::block_bytes;
-        std::size_t const zeros = (partial == 0 ? 0 : State::block_bytes - partial) + State::block_bytes;
+        std::size_t const partial = static_cast<std::size_t>(last - first + 1) * 3 % blend_block_bytes;
+        std::size_t const zeros = (partial == 0 ? 0 : blend_block_bytes - partial) + blend_block_bytes;
         glyph.weights.insert(glyph.weights.end(), zeros, 0);
     }
     return glyph;
@@ -100,50 +86,9 @@ std::string ft_failure(char const* call, FT_Error err) {
     return std::string{call} + " failed, error " + std::to_string(err);
 }
 
-common::Result<Face*> face_of(Fonts& fonts, FontStyle style) {
-    State& state = fonts.state();
-    std::optional<common::Result<Face>>& slot = state.faces[style == FontStyle::bold ? 1 : 0];
-    if (!slot) slot.emplace(open_face(state, style));
-    if (!slot->ok()) return slot->error();
-    return &slot->value();
-}
-
-common::Result<Face*> face_at_size(Fonts& fonts, FontStyle style, double size) {
-    // A cell is size x size pixels; far beyond any label, and small enough that its arithmetic cannot overflow.
-    constexpr double max_size = 4096.0;
-    if (!(size >= 1.0 && size <= max_size))
-        return common::Error{"text size " + std::to_string(size) + " is out of range"};
-    return face_of(fonts, style);
-}
-
-char32_t next_code_point(std::string_view text, std::size_t& offset) {
-    constexpr char32_t replacement = 0xFFFD;
-    auto const lead = static_cast<unsigned char>(text[offset]);
-    int length = 0;
-    if (lead < 0x80) length = 1;
-    else if ((lead & 0xE0) == 0xC0) length = 2;
-    else if ((lead & 0xF0) == 0xE0) length = 3;
-    else if ((lead & 0xF8) == 0xF0) length = 4;
-    if (length == 0 || text.size() - offset < static_cast<std::size_t>(length)) {
-        ++offset;
-        return replacement;
-    }
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        auto const next = static_cast<unsigned char>(text[offset + i]);
-        if ((next & 0xC0) != 0x80) {
-            ++offset;
-            return replacement;
-        }
-        code = code << 6 | (next & 0x3F);
-    }
-    offset += length;
-    return code;
-}
-
 // A character the face lacks is drawn with the face's U+FFFD (or its missing-glyph box if it lacks that too).
 Character character(Face& face, char32_t code) {
-    bool const ascii = code < State::ascii_end;
+    bool const ascii = code < Face::ascii_end;
     if (ascii && face.ascii_index[code] != 0) return {code, face.ascii_index[code]};
     FT_UInt index = FT_Get_Char_Index(face.face.get(), code);
     if (index == 0) index = FT_Get_Char_Index(face.face.get(), 0xFFFD);
@@ -153,7 +98,7 @@ Character character(Face& face, char32_t code) {
 
 common::Result<FT_Fixed> advance_of(Face& face, FT_UInt index) {
     FT_Fixed* known = index < face.advance.size() ? &face.advance[index] : nullptr;
-    if (known && *known != State::unknown_advance) return *known;
+    if (known && *known != Face::unknown_advance) return *known;
     FT_Fixed advance = 0;
     if (FT_Error err = FT_Get_Advance(face.face.get(), index, FT_LOAD_NO_SCALE, &advance))
         return common::Error{ft_failure("FT_Get_Advance", err)};
@@ -163,13 +108,13 @@ common::Result<FT_Fixed> advance_of(Face& face, FT_UInt index) {
 
 // Pairs of ASCII characters, the text's usual ones, are kept in a table by their codes; the rest by glyph.
 common::Result<FT_Pos> kerning_of(Face& face, Character left, Character right) {
-    if (left.code < State::ascii_end && right.code < State::ascii_end) {
-        if (face.ascii_kerning.empty()) face.ascii_kerning.assign(State::ascii_end * State::ascii_end, State::unknown_kerning);
-        std::int32_t& known = face.ascii_kerning[left.code * State::ascii_end + right.code];
-        if (known != State::unknown_kerning) return known;
+    if (left.code < Face::ascii_end && right.code < Face::ascii_end) {
+        if (face.ascii_kerning.empty()) face.ascii_kerning.assign(Face::ascii_end * Face::ascii_end, Face::unknown_kerning);
+        std::int32_t& known = face.ascii_kerning[left.code * Face::ascii_end + right.code];
+        if (known != Face::unknown_kerning) return known;
         common::Result<FT_Pos> kerning = face_kerning(face, left.index, right.index);
         // Kernings are font units, far inside 32 bits; one that is not is asked for every time.
-        if (kerning.ok() && kerning.value() > State::unknown_kerning && kerning.value() <= INT32_MAX)
+        if (kerning.ok() && kerning.value() > Face::unknown_kerning && kerning.value() <= INT32_MAX)
             known = static_cast<std::int32_t>(kerning.value());
         return kerning;
     }
@@ -198,17 +143,6 @@ common::Result<Coverage*> cached_glyph(Face& face, FT_UInt index, double size) {
 std::size_t row_bytes(Coverage const& glyph, std::size_t row) {
     std::size_t const end = row + 1 < glyph.rows.size() ? glyph.rows[row + 1].first_weight : glyph.weights.size();
     return end - glyph.rows[row].first_weight;
-}
-
-std::vector<std::int16_t> const& colour_bytes(State& state, Rgb colour, int cell_size) {
-    std::size_t const bytes = static_cast<std::size_t>(cell_size) * 3 + 2 * State::block_bytes;
-    if (colour != state.colour || state.colour_bytes.size() < bytes) {
-        state.colour = colour;
-        state.colour_bytes.resize(std::max(bytes, state.colour_bytes.size()));
-        for (std::size_t i = 0; i < state.colour_bytes.size(); ++i)
-            state.colour_bytes[i] = i % 3 == 0 ? colour.r : i % 3 == 1 ? colour.g : colour.b;
-    }
-    return state.colour_bytes;
 }
 
 }  // namespace glyphs

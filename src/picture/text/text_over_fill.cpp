@@ -1,8 +1,10 @@
-// Text over rows of one colour, as each line of the loop list text is drawn into a band just filled: a
-// glyph's pixels there depend only on the glyph, except where it overlaps the glyphs before it, and a line
-// far wider than the canvas need not be walked past its right edge.
+// A glyph's pixels over rows of one colour depend only on the glyph, except where it overlaps the glyphs
+// before it, and a line far wider than the canvas need not be walked past its right edge.
+
+#include "picture/text/text_over_fill.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,66 +12,46 @@
 #include <vector>
 
 #include "picture/text/glyph_cache.h"
-#include "picture/text/text.h"
+#include "picture/text/glyph_rows.h"
+#include "picture/text/glyph_walk.h"
+#include "picture/text/metrics.h"
 
 namespace picture {
 
-bool Fonts::State::Alphabet::contains(char32_t code) const {
-    if (code < ascii_end) return ascii[code];
-    return std::find(others.begin(), others.end(), code) != others.end();
-}
-
 namespace {
 
-using glyphs::Alphabet;
 using glyphs::Character;
-using glyphs::Coverage;
-using glyphs::Face;
+using glyphs::Walk;
 
-Alphabet prepare_alphabet(Face& face, std::string_view text) {
-    Alphabet alphabet;
-    alphabet.text = text;
+// The characters of text, as a set.
+CharacterSet characters_of(std::string_view text) {
+    CharacterSet set;
+    for (std::size_t offset = 0; offset < text.size();) set.insert(common::next_code_point(text, offset));
+    return set;
+}
+
+// Whether the face gives the advance of every character of the set and the kerning of every pair of them,
+// and no pair moves the pen left: advance plus kerning is never negative. Kept for the set last asked
+// about: the lines of one text are mostly made of the same characters.
+bool pen_never_moves_left(Face& face, CharacterSet const& set) {
+    if (face.steady_set && face.steady_set->first == set) return face.steady_set->second;
     std::vector<Character> members;
-    for (std::size_t offset = 0; offset < text.size();) {
-        char32_t const code = glyphs::next_code_point(text, offset);
-        if (alphabet.contains(code)) continue;
-        if (code < Fonts::State::ascii_end) alphabet.ascii[code] = true;
-        else alphabet.others.push_back(code);
-        members.push_back(glyphs::character(face, code));
-    }
-    // Any failure leaves the walk to go on as it always does, and to meet that failure where it comes.
+    for (char32_t code = 0; code < Face::ascii_end; ++code)
+        if (set.ascii[code]) members.push_back(glyphs::character(face, code));
+    for (char32_t const code : set.others) members.push_back(glyphs::character(face, code));
+    bool steady = true;
     for (Character const left : members) {
         common::Result<FT_Fixed> const advance = glyphs::advance_of(face, left.index);
-        if (!advance.ok()) return alphabet;
         for (Character const right : members) {
+            if (!steady || !advance.ok()) break;
+            // Any failure leaves the walk to go on as it always does, and to meet that failure where it comes.
             common::Result<FT_Pos> const kerning = glyphs::kerning_of(face, left, right);
-            if (!kerning.ok() || advance.value() + kerning.value() < 0) return alphabet;
+            steady = kerning.ok() && advance.value() + kerning.value() >= 0;
         }
+        steady = steady && advance.ok();
     }
-    alphabet.pen_never_moves_left = true;
-    return alphabet;
-}
-
-Alphabet const& alphabet_of(Face& face, std::string_view text) {
-    if (!face.alphabet || face.alphabet->text != text) face.alphabet = prepare_alphabet(face, text);
-    return *face.alphabet;
-}
-
-// The offset from which on every character of text is in the alphabet, looking from offset from.
-std::size_t alphabet_tail(Alphabet const& alphabet, std::string_view text, std::size_t from) {
-    std::size_t tail = from;
-    for (std::size_t offset = from; offset < text.size();) {
-        auto const byte = static_cast<unsigned char>(text[offset]);
-        bool member = false;
-        if (byte < Fonts::State::ascii_end) {
-            member = alphabet.ascii[byte];
-            ++offset;
-        } else {
-            member = alphabet.contains(glyphs::next_code_point(text, offset));
-        }
-        if (!member) tail = offset;
-    }
-    return tail;
+    face.steady_set.emplace(set, steady);
+    return steady;
 }
 
 // Each row of the glyph blended over a row of fill, as it would be on the canvas.
@@ -95,7 +77,7 @@ std::vector<std::uint8_t> const& painted_over(Coverage& glyph, Rgb colour, std::
 // which are the fill already there.
 void copy_row(Canvas& canvas, std::vector<std::uint8_t> const& painted, Coverage::Row const& covered,
               std::int64_t row, std::int64_t start, std::int64_t first, std::int64_t end, std::int64_t whole_blocks_to) {
-    constexpr std::size_t block = Fonts::State::block_bytes;
+    constexpr std::size_t block = blend_block_bytes;
     std::uint8_t* const pixels = canvas.pixel(static_cast<int>(first), static_cast<int>(row));
     std::uint8_t const* const bytes = painted.data() + covered.first_weight + static_cast<std::size_t>(first - start) * 3;
     auto const count = static_cast<std::size_t>(end - first) * 3;
@@ -128,7 +110,7 @@ void paint_rows(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, s
 void paint_glyph(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top,
                  std::vector<std::int16_t> const& colour_row, std::vector<std::uint8_t> const& painted,
                  std::int64_t& painted_end) {
-    constexpr std::size_t block = Fonts::State::block_bytes;
+    constexpr std::size_t block = blend_block_bytes;
     if (glyph.rows.empty()) return;
     std::int64_t const left = cell_left + glyph.first_column;
     std::int64_t const right = cell_left + glyph.end_column;
@@ -152,57 +134,37 @@ void paint_glyph(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, 
 
 }  // namespace
 
-bool pen_never_moves_left(Fonts& fonts, std::string_view alphabet, FontStyle style) {
-    common::Result<Face*> found = glyphs::face_of(fonts, style);
-    return found.ok() && alphabet_of(*found.value(), alphabet).pen_never_moves_left;
-}
-
-// The walk of draw_text_at, step for step, so that it asks FreeType the same things in the same order and
-// fails where that one fails, up to where no later glyph can show or fail.
+// The walk of draw_text_at, so that it asks FreeType the same things in the same order and fails where
+// that one fails, up to where no later glyph can show or fail.
 common::Status draw_text_over_fill(Canvas& canvas, Fonts& fonts, std::string_view text, FontStyle style, double size,
-                                   Rgb colour, PixelPoint top_left, Rgb fill, std::string_view alphabet) {
-    common::Result<Face*> found = glyphs::face_at_size(fonts, style, size);
+                                   Rgb colour, PixelPoint top_left, Rgb fill) {
+    common::Result<Face*> found = fonts.face_at_size(style, size);
     if (!found.ok()) return found.error();
     Face& face = *found.value();
-    Fonts::State& state = fonts.state();
     double const em_per_unit = em_of(size) / face.face->units_per_EM;
     int const cell_size = cell_rows(size);
     std::int64_t const cell_top = std::int64_t{top_left.row} - cell_rise(size);
     bool const rows_reached = cell_top + cell_size > canvas.first_row() && cell_top < canvas.end_row();
     std::int64_t const width = canvas.width();
-    std::vector<std::int16_t> const& colour_row = glyphs::colour_bytes(state, colour, cell_size);
+    std::vector<std::int16_t> const& colour_row = fonts.colour_bytes(colour, cell_size);
     std::int64_t painted_end = 0;  // every pixel the text paints lies left of this column
-    // From this offset on, the text is in the alphabet and no pair of it moves the pen left; worked out
-    // when the walk first passes the right edge.
-    std::optional<std::size_t> steady_from;
-    std::int64_t pen = 0;
-    Character previous;
-    for (std::size_t offset = 0; offset < text.size();) {
-        std::size_t const at = offset;
-        Character const current = glyphs::character(face, glyphs::next_code_point(text, offset));
-        if (at != 0) {
-            common::Result<FT_Pos> const kerning = glyphs::kerning_of(face, previous, current);
-            if (!kerning.ok()) return kerning.error();
-            pen += kerning.value();
-        }
-        auto const cell_left = static_cast<std::int64_t>(std::trunc(top_left.column + pen * em_per_unit));
+    bool past_edge = false;
+    auto const glyph_at = [&](Character current, std::int64_t pen, std::size_t at) -> common::Result<Walk> {
+        std::int64_t const cell_left = glyphs::cell_left_at(top_left.column, pen, em_per_unit);
         if (cell_left >= width) {
-            if (!steady_from) {
-                bool const steady = !alphabet.empty() && alphabet_of(face, alphabet).pen_never_moves_left;
-                steady_from = steady ? alphabet_tail(*face.alphabet, text, at) : text.size();
-            }
-            if (at >= *steady_from) break;  // every later cell starts right of this one
+            // Asked once, where the walk first passes the edge: then every later cell starts right of this one.
+            if (!past_edge && pen_never_moves_left(face, characters_of(text.substr(at)))) return Walk::stop;
+            past_edge = true;
         } else if (rows_reached && cell_left + cell_size > 0) {
             common::Result<Coverage*> glyph = glyphs::cached_glyph(face, current.index, size);
             if (!glyph.ok()) return glyph.error();
             std::vector<std::uint8_t> const& painted = painted_over(*glyph.value(), colour, colour_row, fill);
             paint_glyph(canvas, *glyph.value(), cell_left, cell_top, colour_row, painted, painted_end);
         }
-        common::Result<FT_Fixed> const advance = glyphs::advance_of(face, current.index);
-        if (!advance.ok()) return advance.error();
-        pen += advance.value();
-        previous = current;
-    }
+        return Walk::on;
+    };
+    common::Result<std::int64_t> walked = glyphs::walk_glyphs(face, text, glyph_at);
+    if (!walked.ok()) return walked.error();
     return common::success();
 }
 

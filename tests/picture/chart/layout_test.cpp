@@ -20,8 +20,8 @@ NodeTable nodes_with_ids(std::initializer_list<graph_data::Id> ids) {
 
 TEST(PlaceNodes, EmptyTableGivesEmptyMap) {
     picture::PositionMap const positions = picture::place_nodes({});
-    EXPECT_TRUE(positions.empty());
-    EXPECT_EQ(picture::find_point(positions, 0), nullptr);
+    EXPECT_EQ(positions.size(), 0u);
+    EXPECT_EQ(positions.find(0), nullptr);
 }
 
 // Record k of n lands on the circle at angle 2pi k / n, counter-clockwise from (700, 400).
@@ -38,7 +38,7 @@ TEST(PlaceNodes, WorkedPoints) {
         for (graph_data::Id id = 0; id < c.n; ++id) nodes.push_back({id + 100, {}});
         picture::PositionMap const positions = picture::place_nodes(nodes);
         ASSERT_EQ(positions.size(), c.n);
-        ChartPoint const* point = picture::find_point(positions, c.k + 100);
+        ChartPoint const* point = positions.find(c.k + 100);
         ASSERT_NE(point, nullptr);
         EXPECT_NEAR(point->x, c.chart.x, 1e-9);
         EXPECT_NEAR(point->y, c.chart.y, 1e-9);
@@ -48,15 +48,17 @@ TEST(PlaceNodes, WorkedPoints) {
 
 TEST(PlaceNodes, SingleNodeSitsExactlyRightOfCentre) {
     picture::PositionMap const positions = picture::place_nodes(nodes_with_ids({42}));
-    EXPECT_EQ(positions, (picture::PositionMap{{42, {700.0, 400.0}}}));
+    ASSERT_EQ(positions.size(), 1u);
+    ASSERT_NE(positions.find(42), nullptr);
+    EXPECT_EQ(*positions.find(42), (ChartPoint{700.0, 400.0}));
 }
 
 // The spacing divides the circle by the number of records, and the last record of an id wins.
 TEST(PlaceNodes, RepeatedIdTakesItsLastSlot) {
     picture::PositionMap const positions = picture::place_nodes(nodes_with_ids({1, 2, 1}));
     ASSERT_EQ(positions.size(), 2u);
-    ChartPoint const one = positions.at(1);
-    ChartPoint const two = positions.at(2);
+    ChartPoint const one = *positions.find(1);
+    ChartPoint const two = *positions.find(2);
     EXPECT_NEAR(one.x, 250.0, 1e-9);  // angle 4pi/3
     EXPECT_NEAR(one.y, 400.0 - 150.0 * std::sqrt(3.0), 1e-9);
     EXPECT_NEAR(two.x, 250.0, 1e-9);  // angle 2pi/3
@@ -66,17 +68,17 @@ TEST(PlaceNodes, RepeatedIdTakesItsLastSlot) {
 TEST(PlaceNodes, IdsPlayNoPartInThePlacement) {
     picture::PositionMap const small = picture::place_nodes(nodes_with_ids({1, 2, 3, 4, 5}));
     picture::PositionMap const large = picture::place_nodes(nodes_with_ids({18446744073709551615u, 0, 7, 3, 9}));
-    EXPECT_EQ(small.at(1), large.at(18446744073709551615u));
-    EXPECT_EQ(small.at(2), large.at(0));
-    EXPECT_EQ(small.at(3), large.at(7));
-    EXPECT_EQ(small.at(4), large.at(3));
-    EXPECT_EQ(small.at(5), large.at(9));
+    EXPECT_EQ(*small.find(1), *large.find(18446744073709551615u));
+    EXPECT_EQ(*small.find(2), *large.find(0));
+    EXPECT_EQ(*small.find(3), *large.find(7));
+    EXPECT_EQ(*small.find(4), *large.find(3));
+    EXPECT_EQ(*small.find(5), *large.find(9));
 }
 
 TEST(PlaceNodes, IdOnlyInLinksHasNoPoint) {
     picture::PositionMap const positions = picture::place_nodes({{1, {2}}});
-    EXPECT_NE(picture::find_point(positions, 1), nullptr);
-    EXPECT_EQ(picture::find_point(positions, 2), nullptr);
+    EXPECT_NE(positions.find(1), nullptr);
+    EXPECT_EQ(positions.find(2), nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "picture/chart/style.h"
+#include "picture/loop_list.h"
 #include "picture/text/text.h"
 
 namespace {

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "picture/chart/style.h"
 #include "picture/text/font_lookup.h"
 #include "support/fonts.h"
+#include "support/ink.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -21,43 +23,11 @@ using picture::FontStyle;
 using picture::PixelPoint;
 using picture::Rgb;
 
-constexpr Rgb background{38, 38, 36};
-
-std::unique_ptr<Canvas> blank_canvas(std::uint32_t width, std::uint32_t height, Rgb fill = background) {
-    auto made = Canvas::create(width, height);
-    EXPECT_TRUE(made.ok());
-    std::unique_ptr<Canvas> canvas = std::move(made).value();
-    canvas->fill(fill);
-    return canvas;
-}
-
-bool same_pixels(Canvas const& a, Canvas const& b) {
-    return a.width() == b.width() && a.height() == b.height() &&
-           std::memcmp(a.data(), b.data(), a.row_bytes() * a.height()) == 0;
-}
-
-// Where a canvas differs from its fill colour.
-struct Ink {
-    int pixels = 0;
-    int in_colour = 0;  // pixels set to the text colour outright
-    int first_column = INT_MAX, last_column = INT_MIN, first_row = INT_MAX, last_row = INT_MIN;
-};
-
-Ink ink_of(Canvas const& canvas, Rgb fill = background, Rgb colour = picture::text_colour) {
-    Ink ink;
-    for (int row = canvas.first_row(); row < canvas.end_row(); ++row)
-        for (int column = 0; column < static_cast<int>(canvas.width()); ++column) {
-            Rgb const pixel = canvas.at(column, row);
-            if (pixel == fill) continue;
-            ++ink.pixels;
-            ink.in_colour += pixel == colour;
-            ink.first_column = std::min(ink.first_column, column);
-            ink.last_column = std::max(ink.last_column, column);
-            ink.first_row = std::min(ink.first_row, row);
-            ink.last_row = std::max(ink.last_row, row);
-        }
-    return ink;
-}
+using support::background;
+using support::Ink;
+using support::blank_canvas;
+using support::ink_of;
+using support::same_pixels;
 
 class TextDrawing : public ::testing::Test {
 protected:
@@ -253,220 +223,60 @@ TEST_F(TextDrawing, CachedGlyphsDrawAsFreshlyRenderedOnes) {
     EXPECT_FALSE(same_pixels(*first, *again));
 }
 
-// Pixels inside a hidden disc are for what covers them later: the text may leave them in any state, and
-// leaves many of them alone. Every pixel outside it is drawn as usual. Discs that cut glyph rows in their
-// middle, at their ends, on the canvas edge, and one that hides the whole text.
-TEST_F(TextDrawing, AHiddenDiscNeedNotBeDrawn) {
-    using picture::HiddenDisc;
-    HiddenDisc const discs[] = {{{20, 20}, 6}, {{0, 25}, 12}, {{62, 18}, 9}, {{79, 30}, 5}, {{40, 25}, 60}};
-    auto plain = blank_canvas(80, 50);
-    draw(*plain, "8W@1", FontStyle::bold, 40, {2, 10});
-    for (int const drawing : {1, 2}) {  // the second time from what the first one kept
-        for (HiddenDisc const& hidden : discs) {
-            SCOPED_TRACE(::testing::Message() << hidden.centre.column << ", " << hidden.centre.row << " r "
-                                              << hidden.radius << ", drawing " << drawing);
-            auto cut = blank_canvas(80, 50);
-            common::Status const drawn = picture::draw_text_at(*cut, fonts, "8W@1", FontStyle::bold, 40,
-                                                               picture::text_colour, {2, 10}, &hidden);
-            ASSERT_TRUE(drawn.ok()) << drawn.error().message;
-            int left_alone = 0;
-            for (int row = 0; row < 50; ++row)
-                for (int column = 0; column < 80; ++column) {
-                    int const dx = column - hidden.centre.column, dy = row - hidden.centre.row;
-                    bool const inside = dx * dx + dy * dy <= hidden.radius * hidden.radius;
-                    Rgb const pixel = cut->at(column, row);
-                    if (!inside) ASSERT_EQ(pixel, plain->at(column, row)) << column << ", " << row;
-                    else if (pixel == background && plain->at(column, row) != background) ++left_alone;
-                }
-            EXPECT_GT(left_alone, 0);
-        }
-    }
-}
-
-// Text over rows of one colour, the way each line of the loop list text is drawn into its band, must be
-// the text drawn glyph by glyph over the same rows, to the byte, and fail alike. Arbitrary lines, made of
-// the loop list's pieces, kerned pairs, combining marks that overlap the glyph before them, characters
-// the face lacks and broken UTF-8, at any place on canvases and on bands of any width: cut at every edge,
-// far wider than the canvas, over the background and other colours, and with rows beyond the cells'
-// reach that hold anything at all.
-struct OverFillCase {
-    std::uint32_t width = 0, height = 0;
-    int first_row = 0;
-    PixelPoint top_left;
-    FontStyle style = FontStyle::normal;
-    double size = 30;
-    Rgb colour, fill;
-    std::string alphabet, text;
-};
-
-OverFillCase random_over_fill_case(std::mt19937_64& rng) {
-    auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
-    auto channel = [&pick] { return static_cast<std::uint8_t>(pick(0, 255)); };
-    auto random_colour = [&channel] { return Rgb{channel(), channel(), channel()}; };  // braces: left to right
-    std::string const loop_list = "List of loops: \u2022 Loop (0123456789, ) is a cycle";
-    std::string const alphabets[] = {"", loop_list, "0123456789", "\u2022(), 0123456789", "AV"};
-    std::string const pieces[] = {
-        "List of loops:", " \u2022 Loop (", ", ", ") is a cycle", "1", "23", "456", "7890", "18446744073709551615",
-        "AV", "To", "fj", "W", "(j)", "e\u0301", "\u0301", "\u4E00", "\uFFFD", "\xFF", "\xE2\x80", "\xC3", " ", ".",
-        std::string(40, '8'), "\u2022\u2022"};
-    double const sizes[] = {30, 40, 23.5, 12, 64};
-    std::uint32_t const widths[] = {800, 800, 801, 64, 333, 17};
-    OverFillCase c;
-    c.width = widths[pick(0, 5)];
-    c.size = sizes[pick(0, 4)];
-    c.style = pick(0, 1) ? FontStyle::bold : FontStyle::normal;
-    int const cell = picture::cell_rows(c.size), rise = picture::cell_rise(c.size);
-    c.height = static_cast<std::uint32_t>(pick(1, 3) == 1 ? cell : pick(cell, 2 * cell));  // a band or more
-    c.first_row = pick(0, 2) == 0 ? 0 : pick(1, 900);
-    // Mostly within the rows held, now and then cut at the top or bottom.
-    int const height = static_cast<int>(c.height);
-    int const row_offset = pick(0, 3) == 0 ? pick(-cell, height) : pick(0, height - cell);
-    int const column = pick(0, 3) == 0 ? pick(-60, 20) : pick(0, static_cast<int>(c.width) + 20);
-    c.top_left = {column, c.first_row + rise + row_offset};
-    c.fill = pick(0, 1) ? background : random_colour();
-    c.colour = pick(0, 2) ? picture::text_colour : random_colour();
-    c.alphabet = alphabets[pick(0, 4)];
-    for (int n = pick(0, 14); n > 0; --n) c.text += pieces[pick(0, static_cast<int>(std::size(pieces)) - 1)];
-    return c;
-}
-
-// The case's canvas: fill on the rows its glyph cells reach, noise on the others.
-std::unique_ptr<Canvas> over_fill_canvas(OverFillCase const& c, std::uint64_t noise_seed) {
-    auto made = Canvas::create(c.width, c.height, c.first_row);
-    EXPECT_TRUE(made.ok());
-    std::unique_ptr<Canvas> canvas = std::move(made).value();
-    canvas->fill(c.fill);
-    int const cell_top = c.top_left.row - picture::cell_rise(c.size);
-    std::mt19937_64 noise(noise_seed);
-    for (int row = canvas->first_row(); row < canvas->end_row(); ++row) {
-        if (row >= cell_top && row < cell_top + picture::cell_rows(c.size)) continue;
-        std::uint8_t* pixels = canvas->row_data(row);
-        for (std::size_t i = 0; i < canvas->row_bytes(); ++i) pixels[i] = static_cast<std::uint8_t>(noise());
-    }
-    return canvas;
-}
-
-TEST(TextOverFill, MatchesTheGlyphByGlyphDrawing) {
-    std::mt19937_64 rng(20261216);
-    picture::Fonts fonts;
-    picture::Fonts plain_fonts;  // caches of its own, so that neither way leans on what the other kept
-    int cut_on_the_right = 0, painted = 0;
-    for (int round = 0; round < 600; ++round) {
-        OverFillCase const c = random_over_fill_case(rng);
-        SCOPED_TRACE(::testing::Message() << "round " << round << ": \"" << c.text << "\" at " << c.top_left.column
-                                          << ", " << c.top_left.row << ", size " << c.size << ", alphabet \""
-                                          << c.alphabet << "\", canvas " << c.width << " x " << c.height << " from row "
-                                          << c.first_row);
-        auto plain = over_fill_canvas(c, round);
-        auto fast = over_fill_canvas(c, round);
-        common::Status const want =
-            picture::draw_text_at(*plain, plain_fonts, c.text, c.style, c.size, c.colour, c.top_left);
-        common::Status const got = picture::draw_text_over_fill(*fast, fonts, c.text, c.style, c.size, c.colour,
-                                                                c.top_left, c.fill, c.alphabet);
-        ASSERT_TRUE(want.ok()) << want.error().message;
-        ASSERT_TRUE(got.ok()) << got.error().message;
-        ASSERT_TRUE(same_pixels(*plain, *fast));
-        painted += !same_pixels(*plain, *over_fill_canvas(c, round));
-        auto const box = picture::measure_text(fonts, c.text, c.style, c.size);
-        cut_on_the_right += box.ok() && c.top_left.column + box.value().width > static_cast<int>(c.width);
-    }
-    EXPECT_GT(painted, 300);
-    EXPECT_GT(cut_on_the_right, 150);
-}
-
-// Only where the line's glyphs could show may a glyph that cannot be rendered fail it: a glyph wholly right
-// of the canvas is never rendered, so a broken one there fails nothing, whether the walk ends early or goes
-// on to the end of the line. The face here has a broken "7"; the lines run far past the right edge.
-TEST(TextOverFill, ABrokenGlyphFailsOnlyWhereItWouldShow) {
-    support::TempDir dir;
-    support::ScopedEnvironment const fonts_of_the_test(
-        support::fonts_with_broken_glyph(dir, picture::FontStyle::normal, U'7'));
-
-    std::string const alphabet = "List of loops: \u2022 Loop (0123456789, ) is a cycle";
-    std::string far_ids;  // about 1,500 pixels of digits without a 7
-    for (int id = 0; id < 8; ++id) far_ids += "10000000000" + std::to_string(id) + ", ";
-    struct Case { std::string line; std::string alphabet; bool fails; };
+// What a text drawn again and again is kept as, and the box a plan tests for it: its runs blended
+// again draw it as draw_text_at does, and whatever it changes lies in its reach. Texts cut at every edge,
+// on a canvas of later rows, over noise, so that each pixel's own value counts.
+TEST_F(TextDrawing, RunsAndReachHoldWhatTheDrawingChanges) {
+    struct Case { std::string_view text; FontStyle style; double size; PixelPoint top_left; };
     Case const cases[] = {
-        {" \u2022 Loop (1, 2, 7, 1) is a cycle", alphabet, true},
-        {"7", alphabet, true},
-        {" \u2022 Loop (" + far_ids + "7, 1) is a cycle", alphabet, false},  // the walk ends before the 7
-        {" \u2022 Loop (" + far_ids + "7, 1) is a cycle", "", false},        // the walk goes past it
-        {" \u2022 Loop (" + far_ids + "7\u4E00, 1) is a cycle", alphabet, false},  // and past a stranger
-        {" \u2022 Loop (" + far_ids + "\u4E00" + far_ids + "7, 1)", alphabet, false},
+        {"18446744073709551615", FontStyle::bold, 40, {-30, 310}}, {"7", FontStyle::bold, 40, {70, 290}},
+        {"AVAV", FontStyle::normal, 30, {50, 330}},                 {"0", FontStyle::bold, 40, {10, 340}},
+        {" \u2022 Loop (1, 2, 1)", FontStyle::normal, 23.5, {5, 300}}, {"", FontStyle::bold, 40, {10, 310}},
+        {"9", FontStyle::bold, 40, {10, 500}},  // below the rows held: nothing
     };
-    picture::Fonts fonts;
-    picture::Fonts plain_fonts;
-    EXPECT_TRUE(picture::pen_never_moves_left(fonts, alphabet, FontStyle::normal));  // outlines play no part
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.line + " with alphabet \"" + c.alphabet + "\"");
-        auto plain = blank_canvas(800, 40);
-        auto fast = blank_canvas(800, 40);
-        common::Status const want = picture::draw_text_at(*plain, plain_fonts, c.line, FontStyle::normal, 30,
-                                                          picture::text_colour, {20, 5});
-        common::Status const got = picture::draw_text_over_fill(*fast, fonts, c.line, FontStyle::normal, 30,
-                                                                picture::text_colour, {20, 5}, background, c.alphabet);
-        EXPECT_EQ(!want.ok(), c.fails);
-        ASSERT_EQ(got.ok(), want.ok());
-        if (!want.ok()) {
-            EXPECT_EQ(got.error().message, want.error().message);
-            EXPECT_NE(got.error().message.find("FT_Load_Glyph"), std::string::npos) << got.error().message;
-        }
-        EXPECT_EQ(ink_of(*plain).pixels > 0, c.line != "7");
-        EXPECT_TRUE(same_pixels(*plain, *fast));  // as far as the failure, when there is one
+        SCOPED_TRACE(c.text);
+        auto noise = [](Canvas& canvas) {
+            std::mt19937 random(3);
+            for (int row = canvas.first_row(); row < canvas.end_row(); ++row)
+                for (std::size_t i = 0; i < canvas.row_bytes(); ++i) canvas.row_data(row)[i] = static_cast<std::uint8_t>(random());
+        };
+        auto drawn = Canvas::create(100, 50, 300).value();
+        auto blended = Canvas::create(100, 50, 300).value();
+        noise(*drawn);
+        noise(*blended);
+        auto const before = Canvas::create(100, 50, 300).value();
+        noise(*before);
+        draw(*drawn, c.text, c.style, c.size, c.top_left);
+        common::Result<std::vector<picture::TextRun>> const runs =
+            picture::text_runs(*blended, fonts, c.text, c.style, c.size, c.top_left);
+        ASSERT_TRUE(runs.ok()) << runs.error().message;
+        picture::blend_runs(*blended, fonts, runs.value(), picture::text_colour, c.size);
+        EXPECT_TRUE(same_pixels(*drawn, *blended));
+
+        common::Result<picture::PixelBox> const reach =
+            picture::text_reach(*drawn, fonts, c.text, c.style, c.size, c.top_left);
+        ASSERT_TRUE(reach.ok()) << reach.error().message;
+        int changed = 0;
+        for (int row = drawn->first_row(); row < drawn->end_row(); ++row)
+            for (int column = 0; column < 100; ++column) {
+                if (drawn->at(column, row) == before->at(column, row)) continue;
+                ++changed;
+                EXPECT_TRUE(column >= reach.value().left && column <= reach.value().right && row >= reach.value().top &&
+                            row <= reach.value().bottom) << column << ", " << row;
+            }
+        EXPECT_EQ(changed == 0, runs.value().empty());
+        if (changed == 0) continue;
+        EXPECT_FALSE(reach.value().empty());
+
+        // Runs that show only from a later time are left as they are.
+        std::vector<picture::TextRun> later = runs.value();
+        for (picture::TextRun& run : later) run.shows_from = 5;
+        auto const untouched = Canvas::create(100, 50, 300).value();
+        noise(*untouched);
+        picture::blend_runs(*untouched, fonts, later, picture::text_colour, c.size, 4);
+        EXPECT_TRUE(same_pixels(*untouched, *before));
     }
-}
-
-class LoopListText : public TextDrawing {};
-
-TEST_F(LoopListText, LinesStartAt830AndFollowEvery40Rows) {
-    auto canvas = blank_canvas(800, 980);
-    ASSERT_TRUE(picture::draw_loop_list_line(*canvas, fonts, 0, "List of loops:").ok());
-    ASSERT_TRUE(picture::draw_loop_list_line(*canvas, fonts, 1, " \u2022 Loop (1, 2, 1) is a cycle").ok());
-    auto band = [&](int first_row, int last_row) {
-        auto slice = blank_canvas(800, static_cast<std::uint32_t>(last_row - first_row + 1));
-        std::memcpy(const_cast<std::uint8_t*>(slice->data()), canvas->data() + first_row * canvas->row_bytes(),
-                    slice->row_bytes() * slice->height());
-        return ink_of(*slice);
-    };
-    EXPECT_EQ(band(0, 824).pixels, 0);    // above the first cell
-    EXPECT_GT(band(825, 854).pixels, 0);  // cell of line 0: rows 830 - 5 to 830 - 5 + 29
-    EXPECT_EQ(band(855, 864).pixels, 0);
-    EXPECT_GT(band(865, 894).pixels, 0);  // cell of line 1
-    EXPECT_EQ(band(895, 979).pixels, 0);  // nothing below the last line's cell
-    EXPECT_GE(ink_of(*canvas).first_column, 20);
-
-    auto by_hand = blank_canvas(800, 980);
-    draw(*by_hand, "List of loops:", FontStyle::normal, 30, {20, 830});
-    draw(*by_hand, " \u2022 Loop (1, 2, 1) is a cycle", FontStyle::normal, 30, {20, 870});
-    EXPECT_TRUE(same_pixels(*canvas, *by_hand));
-}
-
-// The rows a canvas holds are rows of the picture: a band standing for rows 865 to 904 receives
-// exactly what a whole canvas gets there.
-TEST_F(LoopListText, ABandOfRowsGetsItsPartOfTheWhole) {
-    constexpr std::string_view line = " \u2022 Loop (1, 2, 1) is a cycle";
-    auto whole = blank_canvas(800, 980);
-    ASSERT_TRUE(picture::draw_loop_list_line(*whole, fonts, 1, line).ok());
-    auto made = Canvas::create(800, 40, 865);
-    ASSERT_TRUE(made.ok());
-    Canvas& band = *made.value();
-    band.fill(background);
-    ASSERT_TRUE(picture::draw_loop_list_line(band, fonts, 1, line).ok());
-    EXPECT_EQ(std::memcmp(band.data(), whole->row_data(865), band.row_bytes() * band.height()), 0);
-    EXPECT_GT(ink_of(*whole).pixels, 0);
-
-    // Moved to rows that line 1 does not reach, the band is left as it is.
-    band.fill(background);
-    band.move_to(905);
-    ASSERT_TRUE(picture::draw_loop_list_line(band, fonts, 1, line).ok());
-    EXPECT_EQ(std::memcmp(band.data(), whole->row_data(905), band.row_bytes() * band.height()), 0);
-}
-
-TEST_F(LoopListText, LineBelowAnyPictureFails) {
-    auto canvas = blank_canvas(8, 8);
-    common::Status const drawn = picture::draw_loop_list_line(*canvas, fonts, std::size_t{1} << 40, "x");
-    ASSERT_FALSE(drawn.ok());
-    EXPECT_NE(drawn.error().message.find("lies below any picture"), std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-#include "picture/chart/marks.h"
+// The chart's items drawn in the painter's order: what each looks like and what covers what.
+
+#include "picture/chart/chart.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +8,7 @@
 #include <memory>
 
 #include "picture/chart/frame.h"
+#include "picture/page.h"
 #include "support/loops.h"
 
 namespace {
@@ -15,26 +18,6 @@ using graph_data::NodeTable;
 using picture::ChartPoint;
 using picture::PositionMap;
 using picture::Rgb;
-
-TEST(LoopColour, Table) {
-    struct Case { std::uint64_t n; Rgb want[6]; };
-    Case const cases[] = {
-        {1, {{89, 79, 66}, {89, 79, 66}, {89, 79, 66}, {89, 79, 66}, {89, 79, 66}, {89, 79, 66}}},
-        {2, {{89, 79, 66}, {217, 119, 87}, {255, 159, 108}, {255, 199, 129}, {255, 239, 150}, {255, 255, 171}}},
-        {3, {{89, 79, 66}, {153, 99, 77}, {217, 119, 87}, {255, 139, 98}, {255, 159, 108}, {255, 179, 119}}},
-        {4, {{89, 79, 66}, {132, 92, 73}, {174, 106, 80}, {217, 119, 87}, {255, 132, 94}, {255, 146, 101}}},
-        {5, {{89, 79, 66}, {121, 89, 71}, {153, 99, 77}, {185, 109, 82}, {217, 119, 87}, {249, 129, 92}}},
-    };
-    for (Case const& c : cases) {
-        for (std::uint64_t k = 0; k < 6; ++k) {
-            SCOPED_TRACE(testing::Message() << "n=" << c.n << " k=" << k);
-            EXPECT_EQ(picture::loop_colour(k, c.n), c.want[k]);
-        }
-    }
-    EXPECT_EQ(picture::loop_colour(1000, 2), (Rgb{255, 255, 255}));
-    EXPECT_EQ(picture::loop_colour(UINT64_MAX, 2), (Rgb{255, 255, 255}));
-    EXPECT_EQ(picture::loop_colour(UINT64_MAX, UINT64_MAX), (Rgb{217, 119, 87}));
-}
 
 // A real-sized canvas; labels are drawn too, so probes keep off the box right of and below
 // anchor - (10, 10) and off the rows just above it.
@@ -62,11 +45,35 @@ protected:
                 if (canvas->at(int(column), int(row)) != picture::background_colour) return false;
         return true;
     }
+    // One layer of the chart alone, or all of it.
+    graph_data::LoopList const no_loops;
+
+    void draw_links(NodeTable const& nodes, PositionMap const& positions) {
+        picture::ChartItems const items(nodes, positions, {}, no_loops);
+        items.links(picture::Order::painter, [&](picture::ChartItem const& item) {
+            return picture::draw_item(*canvas, fonts, items, item).ok();
+        });
+    }
+    void draw_node_marks(NodeTable const& nodes, PositionMap const& positions) {
+        picture::ChartItems const items(nodes, positions, {}, no_loops);
+        EXPECT_TRUE(items.node_marks(picture::Order::painter, [&](picture::ChartItem const& item) {
+            return picture::draw_item(*canvas, fonts, items, item).ok();
+        }));
+    }
+    // The mark of a node alone, in the given colour: its disc, then its label.
+    void draw_mark(graph_data::Id id, ChartPoint chart_pt, Rgb colour) {
+        PositionMap const positions{{id, chart_pt}};
+        picture::ChartItems const items({{id, {}}}, positions, {}, no_loops);
+        EXPECT_TRUE(items.node_marks(picture::Order::painter, [&](picture::ChartItem item) {
+            item.colour = colour;
+            return picture::draw_item(*canvas, fonts, items, item).ok();
+        }));
+    }
     void draw_all(NodeTable const& nodes, PositionMap const& positions, IdLoops const& loops) {
         support::PathLoops const made = support::path_loops(loops);
-        ASSERT_TRUE(picture::draw_links(*canvas, nodes, positions).ok());
-        ASSERT_TRUE(picture::draw_node_marks(*canvas, fonts, nodes, positions).ok());
-        ASSERT_TRUE(picture::draw_loops(*canvas, fonts, nodes, positions, made.path, made.loops).ok());
+        picture::ChartItems const items(nodes, positions, made.path, made.loops);
+        picture::Cover cover = picture::Cover::everything();
+        ASSERT_TRUE(picture::draw_chart(*canvas, fonts, items, cover).ok());
     }
 };
 
@@ -76,7 +83,7 @@ constexpr ChartPoint right_pt{700, 400};
 constexpr ChartPoint middle_pt{400, 400};
 
 TEST_F(Marks, LinkIsAFourPixelBandInTheMarkColour) {
-    ASSERT_TRUE(picture::draw_links(*canvas, {{1, {2}}, {2, {}}}, {{1, left_pt}, {2, right_pt}}).ok());
+    draw_links({{1, {2}}, {2, {}}}, {{1, left_pt}, {2, right_pt}});
     for (int d_row = -2; d_row <= 2; ++d_row) EXPECT_EQ(at(middle_pt, 0, d_row), picture::mark_colour) << d_row;
     EXPECT_EQ(at(middle_pt, 0, -3), picture::background_colour);
     EXPECT_EQ(at(middle_pt, 0, 3), picture::background_colour);
@@ -95,25 +102,27 @@ TEST_F(Marks, LinksWithoutALineDrawNothing) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(picture::draw_links(*canvas, c.nodes, positions).ok());
+        draw_links(c.nodes, positions);
         EXPECT_TRUE(untouched());
     }
-    ASSERT_TRUE(picture::draw_links(*canvas, {{1, {2}}, {2, {1}}}, {}).ok());
+    draw_links({{1, {2}}, {2, {1}}}, {});
     EXPECT_TRUE(untouched());
 }
 
 TEST_F(Marks, SkippedLinkLeavesTheOthers) {
-    auto const alone = picture::Canvas::create(800, 940).value();
+    auto alone = picture::Canvas::create(800, 940).value();
     alone->fill(picture::background_colour);
     PositionMap const positions{{1, left_pt}, {2, right_pt}};
-    ASSERT_TRUE(picture::draw_links(*canvas, {{1, {9, 1, 2, 7}}}, positions).ok());
-    ASSERT_TRUE(picture::draw_links(*alone, {{1, {2}}}, positions).ok());
+    draw_links({{1, {9, 1, 2, 7}}}, positions);
+    std::swap(canvas, alone);
+    draw_links({{1, {2}}}, positions);
+    std::swap(canvas, alone);
     EXPECT_EQ(std::memcmp(canvas->data(), alone->data(), canvas->row_bytes() * canvas->height()), 0);
     EXPECT_FALSE(untouched());
 }
 
 TEST_F(Marks, NodeMarkIsADiscOfRadiusThirty) {
-    ASSERT_TRUE(picture::draw_node_mark(*canvas, fonts, {5, {}}, middle_pt, {1, 2, 3}).ok());
+    draw_mark(5, middle_pt, {1, 2, 3});
     expect_disc(middle_pt, {1, 2, 3});
     EXPECT_EQ(at(middle_pt, 0, 30), (Rgb{1, 2, 3}));  // on the rim
     EXPECT_EQ(at(middle_pt, 0, 31), picture::background_colour);
@@ -124,7 +133,7 @@ TEST_F(Marks, NodeMarkIsADiscOfRadiusThirty) {
 
 // The anchor is clamped to the plotting rectangle, so a disc far off the chart sits on its corner.
 TEST_F(Marks, NodeMarkOffTheChartSitsOnTheBorder) {
-    ASSERT_TRUE(picture::draw_node_mark(*canvas, fonts, {5, {}}, {1e9, -1e9}, {1, 2, 3}).ok());
+    draw_mark(5, {1e9, -1e9}, {1, 2, 3});
     EXPECT_EQ(canvas->at(765, 790), (Rgb{1, 2, 3}));
     EXPECT_EQ(canvas->at(790, 765), (Rgb{1, 2, 3}));
     EXPECT_EQ(canvas->at(759, 790), picture::background_colour);
@@ -132,7 +141,7 @@ TEST_F(Marks, NodeMarkOffTheChartSitsOnTheBorder) {
 
 TEST_F(Marks, NodeMarksGoToRecordsWithAPoint) {
     NodeTable const nodes{{1, {}}, {9, {}}, {2, {}}, {1, {}}};
-    ASSERT_TRUE(picture::draw_node_marks(*canvas, fonts, nodes, {{1, left_pt}, {2, right_pt}}).ok());
+    draw_node_marks(nodes, {{1, left_pt}, {2, right_pt}});
     expect_disc(left_pt, picture::mark_colour);
     expect_disc(right_pt, picture::mark_colour);
     EXPECT_EQ(at(middle_pt), picture::background_colour);
@@ -155,7 +164,7 @@ TEST_F(Marks, LoopSegmentCoversTheLinkLine) {
 TEST_F(Marks, LaterLoopsCoverEarlierOnes) {
     ChartPoint const corner[] = {{}, {100, 100}, {700, 100}, {700, 700}, {100, 700}, {250, 400}};
     PositionMap positions;
-    for (graph_data::Id id = 1; id <= 5; ++id) positions[id] = corner[id];
+    for (graph_data::Id id = 1; id <= 5; ++id) positions.insert_or_assign(id, corner[id]);
     NodeTable const nodes{{1, {2}}, {2, {3}}, {3, {1, 4}}, {4, {1}}, {5, {4}}};
     draw_all(nodes, positions, {{1, 2, 3, 1}, {3, 4, 1, 3}});
 

@@ -1,0 +1,225 @@
+#include "picture/chart/cover_plan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <numeric>
+#include <string_view>
+
+#include "common/c_free.h"
+#include "common/id_text.h"
+#include "picture/paint/shapes.h"
+
+namespace picture {
+
+namespace {
+
+// A kept run takes 48 bytes, and a label of a few digits some hundred runs: the labels drawn most often
+// are kept, up to this many runs in all.
+constexpr std::size_t most_kept_runs = std::size_t{1} << 16;
+
+// A bit per pixel of the chart: set where an opaque item already walked covers it.
+class PixelMask {
+public:
+    explicit PixelMask(Clip clip)
+        : m_first_row(clip.first_row),
+          m_words_per_row(static_cast<std::size_t>(clip.last_column) / 64 + 1),
+          m_words(static_cast<std::size_t>(clip.end_row - clip.first_row) * m_words_per_row, 0) {}
+
+    bool covers(Span const& span) const {
+        return each_word(span, [](std::uint64_t word, std::uint64_t bits) { return (word & bits) == bits; });
+    }
+    // Covers the span; calls fresh(row, first, last) for each run of pixels it covers anew, and tells
+    // whether there was one.
+    template <class Fresh>
+    bool add(Span const& span, Fresh&& fresh) {
+        bool any = false;
+        std::uint64_t* const row = row_words(span.row);
+        for (std::int64_t base = span.first / 64 * 64; base <= span.last; base += 64) {
+            std::uint64_t& word = row[base / 64];
+            std::uint64_t fresh_bits = bits_of(span, base) & ~word;
+            word |= fresh_bits;
+            while (fresh_bits != 0) {
+                int const low = std::countr_zero(fresh_bits);
+                int const length = std::countr_one(fresh_bits >> low);
+                fresh(span.row, base + low, base + low + length - 1);
+                fresh_bits &= length == 64 ? 0 : ~(((std::uint64_t{1} << length) - 1) << low);
+                any = true;
+            }
+        }
+        return any;
+    }
+
+private:
+    // The bits of the span's columns within the word of columns [base, base + 64).
+    static std::uint64_t bits_of(Span const& span, std::int64_t base) {
+        std::int64_t const low = std::max(span.first, base) - base;
+        std::int64_t const high = std::min(span.last, base + 63) - base;
+        std::uint64_t const up_to_high = high == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (high + 1)) - 1;
+        return up_to_high & ~((std::uint64_t{1} << low) - 1);
+    }
+    template <class Test>
+    bool each_word(Span const& span, Test&& test) const {
+        std::uint64_t const* const row = const_cast<PixelMask*>(this)->row_words(span.row);
+        for (std::int64_t base = span.first / 64 * 64; base <= span.last; base += 64)
+            if (!test(row[base / 64], bits_of(span, base))) return false;
+        return true;
+    }
+    std::uint64_t* row_words(std::int64_t row) {
+        return m_words.data() + static_cast<std::size_t>(row - m_first_row) * m_words_per_row;
+    }
+
+    std::int64_t m_first_row;
+    std::size_t m_words_per_row;
+    std::vector<std::uint64_t> m_words;
+};
+
+// Whether every span lies under the mask; stops at the first that does not.
+template <class Spans>
+bool all_covered(PixelMask const& mask, Spans spans) {
+    Span span;
+    while (spans.next(span))
+        if (!mask.covers(span)) return false;
+    return true;
+}
+
+}  // namespace
+
+CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items) {
+    Clip const clip = clip_of(chart);
+    std::size_t const columns = static_cast<std::size_t>(clip.last_column) + 1;
+    PixelMask mask(clip);
+
+    // The labels drawn again and again get a place of their own.
+    m_label_of_node.assign(items.node_count(), single);
+    std::vector<std::uint32_t> again;  // their nodes
+    for (std::uint32_t node = 0; node < items.node_count(); ++node)
+        if (items.marked_again(node)) {
+            m_label_of_node[node] = static_cast<std::uint32_t>(again.size());
+            again.push_back(node);
+        }
+    std::vector<std::uint64_t> draws(again.size(), 0);
+    std::vector<std::uint64_t> last_drawn(again.size(), 0);  // counted from the end
+
+    // Which opaque item last covers each pixel, as its place in `covers`, from 1; 0 for none. Only the
+    // labels drawn again and again read it, and only the pixels covered are ever touched.
+    using Raster = std::unique_ptr<std::uint32_t[], common::CFree<std::free>>;
+    Raster last_cover;
+    if (!again.empty()) {
+        last_cover.reset(static_cast<std::uint32_t*>(std::calloc(columns * static_cast<std::size_t>(clip.end_row - clip.first_row), sizeof(std::uint32_t))));
+        if (!last_cover) throw std::bad_alloc();
+    }
+    std::vector<std::uint64_t> covers;  // the place, from the end, of each item that covered pixels anew
+
+    std::vector<bool> disc_on(columns * static_cast<std::size_t>(clip.end_row - clip.first_row), false);
+    std::vector<bool> segment_from(items.path_length(), false);
+    std::uint64_t place = 0;  // from the end
+    auto const add = [&](auto spans) {
+        bool any = false;
+        Span span;
+        while (spans.next(span))
+            any |= mask.add(span, [&](std::int64_t row, std::int64_t first, std::int64_t last) {
+                if (!last_cover) return;
+                if (covers.empty() || covers.back() != place) covers.push_back(place);
+                std::uint32_t* const at = last_cover.get() + static_cast<std::size_t>(row - clip.first_row) * columns;
+                std::fill(at + first, at + last + 1, static_cast<std::uint32_t>(covers.size()));
+            });
+        if (any) m_shown.push_back(place);
+    };
+    char digits[common::id_digits];
+    items.each(Order::reverse, [&](ChartItem const& item) {
+        switch (item.kind) {
+            case ItemKind::disc: {
+                std::size_t const pixel = static_cast<std::size_t>(item.at.row - clip.first_row) * columns +
+                                          static_cast<std::size_t>(item.at.column);
+                if (!disc_on[pixel]) add(DiscSpans(item.at, disc_radius, clip));
+                disc_on[pixel] = true;
+                break;
+            }
+            case ItemKind::segment: {
+                bool const again_here = item.path_place != ChartItem::closing && segment_from[item.path_place];
+                if (!again_here) add(BandSpans(item.at, item.to, segment_width, clip));
+                if (item.path_place != ChartItem::closing) segment_from[item.path_place] = true;
+                break;
+            }
+            case ItemKind::link:
+                // Nothing but other links lies under a link, and few of them hide one whole: it is only tested.
+                if (!all_covered(mask, BandSpans(item.at, item.to, link_width, clip))) m_shown.push_back(place);
+                break;
+            case ItemKind::label: {
+                std::uint32_t const slot = m_label_of_node[item.node];
+                if (slot != single) {
+                    if (draws[slot]++ == 0) last_drawn[slot] = place;
+                    break;
+                }
+                std::string_view const text = common::id_text(items.id(item.node), digits);
+                common::Result<PixelBox> const reach = text_reach(chart, fonts, text, label_style, label_size, label_at(item.at));
+                bool hidden = reach.ok();
+                for (std::int64_t row = reach.ok() ? reach.value().top : 0; hidden && row <= reach.value().bottom; ++row)
+                    hidden = mask.covers({row, reach.value().left, reach.value().right});
+                if (!hidden) m_shown.push_back(place);
+                break;
+            }
+        }
+        ++place;
+        return true;
+    });
+    m_items = place;
+    m_next = m_shown.size();
+
+    // The labels drawn most often first, as far as their runs fit. A run shows from just after the last
+    // opaque item on any of its pixels; pixels alike are kept together, and what shows no more after the
+    // label's last drawing is left out.
+    std::vector<std::uint32_t> by_draws(again.size());
+    std::iota(by_draws.begin(), by_draws.end(), 0);
+    std::stable_sort(by_draws.begin(), by_draws.end(), [&](std::uint32_t a, std::uint32_t b) { return draws[a] > draws[b]; });
+    m_label_runs.resize(again.size());
+    std::size_t kept = 0;
+    auto const shows_from = [&](std::int64_t row, std::int64_t column) -> std::uint64_t {
+        std::uint32_t const cover = last_cover[static_cast<std::size_t>(row - clip.first_row) * columns + static_cast<std::size_t>(column)];
+        return cover == 0 ? 0 : m_items - covers[cover - 1];  // just after that item, counted forwards
+    };
+    for (std::uint32_t const slot : by_draws) {
+        if (draws[slot] < 2) break;  // drawn once, a label costs no more than its runs
+        std::uint32_t const node = again[slot];
+        std::string_view const text = common::id_text(items.id(node), digits);
+        common::Result<std::vector<TextRun>> runs = text_runs(chart, fonts, text, label_style, label_size, label_at(items.pixel(node)));
+        if (!runs.ok()) continue;
+        std::uint64_t const last_time = m_items - 1 - last_drawn[slot];
+        std::vector<TextRun> parts;
+        for (TextRun const& run : runs.value()) {
+            for (std::int64_t first = run.first; first < run.end;) {
+                std::uint64_t const from = shows_from(run.row, first);
+                std::int64_t end = first + 1;
+                while (end < run.end && shows_from(run.row, end) == from) ++end;
+                if (from <= last_time) {
+                    auto const skipped = static_cast<std::size_t>(first - run.first) * 3;
+                    std::size_t const bytes = end == run.end ? run.bytes - skipped : static_cast<std::size_t>(end - first) * 3;
+                    parts.push_back({run.row, first, end, run.weights + skipped, bytes, from});
+                }
+                first = end;
+            }
+        }
+        kept += parts.size();
+        if (kept > most_kept_runs) break;
+        m_label_runs[slot] = LabelRuns{true, std::move(parts)};
+    }
+}
+
+bool CoverPlan::shows(std::uint64_t time) {
+    std::uint64_t const from_end = m_items - 1 - time;
+    while (m_next > 0 && m_shown[m_next - 1] > from_end) --m_next;
+    if (m_next == 0 || m_shown[m_next - 1] != from_end) return false;
+    --m_next;
+    return true;
+}
+
+LabelCover CoverPlan::label(ChartItem const& item, std::uint64_t time) {
+    std::uint32_t const slot = m_label_of_node[item.node];
+    if (slot == single) return {shows(time) ? LabelCover::Draw::whole : LabelCover::Draw::nothing, {}};
+    LabelRuns const& runs = m_label_runs[slot];
+    if (!runs.kept) return {LabelCover::Draw::whole, {}};
+    return {LabelCover::Draw::runs, runs.runs};
+}
+
+}  // namespace picture

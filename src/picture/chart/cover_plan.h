@@ -1,0 +1,47 @@
+#pragma once
+// The plan behind Cover. Internal to the chart.
+//
+// The chart's items are walked from the last drawn to the first, over a mask of the chart pixels that
+// the opaque items already passed (lines and discs) cover. An opaque item whose every pixel lies under
+// the mask shows nowhere, and is left out; one that shows adds its pixels to the mask. The same band from
+// one place of the path, or a disc on the same pixel, is found covered without a look at its rows. A
+// label drawn once is left out when its reach lies under the mask. The labels of nodes marked again and
+// again are kept as runs of glyph rows, each with the first time from which it shows: after the last
+// opaque item that covers any of its pixels, which the walk notes per pixel as it adds them to the mask.
+// Drawing then walks the items forwards and draws only what shows, so blends still see what lies under them.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "picture/chart/cover.h"
+#include "picture/chart/items.h"
+
+namespace picture {
+
+class CoverPlan {
+public:
+    CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items);
+
+    bool shows(std::uint64_t time);
+    LabelCover label(ChartItem const& item, std::uint64_t time);
+
+private:
+    static constexpr std::uint32_t single = UINT32_MAX;  // a label drawn once
+
+    std::uint64_t m_items = 0;
+    // The places, counted from the last item back, of the lines, discs and once-drawn labels that show,
+    // ascending; drawing, which counts forwards, meets them from the end.
+    std::vector<std::uint64_t> m_shown;
+    std::size_t m_next = 0;  // m_shown[m_next - 1] is the next that drawing can meet
+    // By node: the runs of a label drawn again and again, or single.
+    std::vector<std::uint32_t> m_label_of_node;
+    // Per label drawn again and again, its runs, unless they were not kept: then it is drawn whole.
+    struct LabelRuns {
+        bool kept = false;
+        std::vector<TextRun> runs;
+    };
+    std::vector<LabelRuns> m_label_runs;
+};
+
+}  // namespace picture

@@ -1,0 +1,164 @@
+#pragma once
+// What the chart draws, one drawing request at a time, in the order it draws them. The painter's order is
+// written here once: the drawing walks it forwards, and the cover plan, which decides what of it shows in
+// the end, walks it backwards.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "graph_data/graph_data.h"
+#include "picture/chart/layout.h"
+#include "picture/chart/style.h"
+#include "picture/paint/canvas.h"
+
+namespace picture {
+
+enum class ItemKind : std::uint8_t { link, disc, label, segment };
+
+// One drawing request of the chart, in canvas pixels.
+struct ChartItem {
+    static constexpr std::size_t closing = SIZE_MAX;
+
+    ItemKind kind = ItemKind::link;
+    PixelPoint at;  // a line's first end, a disc's centre, the pixel of a label's node
+    PixelPoint to;  // a line's other end
+    Rgb colour;     // a line's or a disc's
+    std::uint32_t node = 0;  // a disc's or a label's: its id's number in the position map
+    // A loop segment's: the place in the path of its first id, or closing for the segment back to the
+    // loop's first id. Every segment from one place is the same band.
+    std::size_t path_place = closing;
+
+    int width() const { return kind == ItemKind::segment ? segment_width : link_width; }
+};
+
+enum class Order { painter, reverse };
+
+// The items of one chart: the node table, the loops and where their ids are drawn.
+class ChartItems {
+public:
+    // Keeps positions and loops, and no other argument.
+    ChartItems(graph_data::NodeTable const& nodes, PositionMap const& positions, graph_data::Path const& path,
+               graph_data::LoopList const& loops);
+    ChartItems(graph_data::NodeTable const&, PositionMap&&, graph_data::Path const&, graph_data::LoopList const&) = delete;
+    ChartItems(graph_data::NodeTable const&, PositionMap const&, graph_data::Path const&, graph_data::LoopList&&) = delete;
+
+    // Calls visit(item) for each item in the given order, until visit returns false; false then. The
+    // painter's order: the links, then the plain node marks, then the loops, each after the one before.
+    template <class Visit>
+    bool each(Order order, Visit&& visit) const {
+        return in_order(order, 3, [&](std::size_t layer) {
+            return layer == 0 ? links(order, visit) : layer == 1 ? node_marks(order, visit) : loops(order, visit);
+        });
+    }
+
+    // A line per link, in table and list order, between the pixels of the record's id and the link.
+    template <class Visit>
+    bool links(Order order, Visit&& visit) const;
+    // A mark in the mark colour for every record whose id has a point, repeated ids included.
+    template <class Visit>
+    bool node_marks(Order order, Visit&& visit) const;
+    // Loop by loop: its segments, segment j in loop_colour(j, n), then a mark in loop_colour(i, n) for
+    // loop i on every record whose id is in it, in table order. Marks go by record, not by occurrence.
+    template <class Visit>
+    bool loops(Order order, Visit&& visit) const;
+
+    std::size_t node_count() const { return m_pixel.size(); }
+    graph_data::Id id(std::uint32_t node) const { return m_positions.id(node); }
+    PixelPoint pixel(std::uint32_t node) const { return m_pixel[node]; }
+    std::size_t loop_count() const { return m_loops.size(); }
+    std::size_t path_length() const { return m_path_node.size(); }
+    // About how many marks and segments the chart draws: a record's and a loop's ids each make one.
+    std::size_t mark_estimate() const;
+    // Whether a node may be marked more than once: several records carry its id, or a loop may hold it.
+    bool marked_again(std::uint32_t node) const { return m_marked_again[node]; }
+
+private:
+    static constexpr std::uint32_t no_node = UINT32_MAX;
+
+    // Calls step(k) for k = 0 .. count - 1, or the other way round, until it returns false.
+    template <class Step>
+    static bool in_order(Order order, std::size_t count, Step&& step) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (!step(order == Order::painter ? i : count - 1 - i)) return false;
+        return true;
+    }
+    // A node mark: its disc, then its label over it.
+    template <class Visit>
+    static bool mark(Order order, std::uint32_t node, PixelPoint pixel, Rgb colour, Visit& visit) {
+        return in_order(order, 2, [&](std::size_t part) {
+            return visit(ChartItem{part == 0 ? ItemKind::disc : ItemKind::label, pixel, {}, colour, node});
+        });
+    }
+    // The records of the loop's ids, in table order, into records.
+    void loop_records(graph_data::LoopSpan loop, std::vector<std::uint32_t>& records) const;
+
+    PositionMap const& m_positions;
+    graph_data::LoopList const& m_loops;
+    std::vector<PixelPoint> m_pixel;          // by node
+    std::vector<std::uint32_t> m_record_node;  // by record: its node, or no_node when its id has no point
+    std::vector<std::uint32_t> m_link_node;    // every link of every record, in table order
+    std::vector<std::size_t> m_first_link;     // by record, and one past the last
+    std::vector<bool> m_marked_again;          // by node
+    std::vector<std::uint32_t> m_path_node;    // by place in the path: the node of its id, or no_node
+    // The records of each node of the path, in table order: those of node k from m_path_records_start[k].
+    std::vector<std::uint32_t> m_path_records_start;
+    std::vector<std::uint32_t> m_path_records;
+};
+
+template <class Visit>
+bool ChartItems::links(Order order, Visit&& visit) const {
+    return in_order(order, m_record_node.size(), [&](std::size_t record) {
+        std::uint32_t const from = m_record_node[record];
+        if (from == no_node) return true;
+        std::size_t const first = m_first_link[record];
+        return in_order(order, m_first_link[record + 1] - first, [&](std::size_t k) {
+            std::uint32_t const to = m_link_node[first + k];
+            // A line whose ends coincide draws nothing.
+            if (to == no_node || m_pixel[from] == m_pixel[to]) return true;
+            return visit(ChartItem{ItemKind::link, m_pixel[from], m_pixel[to], mark_colour});
+        });
+    });
+}
+
+template <class Visit>
+bool ChartItems::node_marks(Order order, Visit&& visit) const {
+    return in_order(order, m_record_node.size(), [&](std::size_t record) {
+        std::uint32_t const node = m_record_node[record];
+        return node == no_node || mark(order, node, m_pixel[node], mark_colour, visit);
+    });
+}
+
+template <class Visit>
+bool ChartItems::loops(Order order, Visit&& visit) const {
+    std::uint64_t const n = m_loops.size();
+    std::vector<std::uint32_t> records;
+    return in_order(order, m_loops.size(), [&](std::size_t i) {
+        graph_data::LoopSpan const loop = m_loops[i];
+        std::size_t const length = loop.end - loop.start + 1;  // without the closing id
+        auto const segments = [&] {
+            return in_order(order, length, [&](std::size_t j) {
+                bool const closes = j + 1 == length;
+                std::uint32_t const from = m_path_node[loop.start + j];
+                std::uint32_t const to = m_path_node[closes ? loop.start : loop.start + j + 1];
+                if (from == no_node || to == no_node || m_pixel[from] == m_pixel[to]) return true;
+                return visit(ChartItem{ItemKind::segment, m_pixel[from], m_pixel[to], loop_colour(j, n), 0,
+                                       closes ? ChartItem::closing : loop.start + j});
+            });
+        };
+        auto const marks = [&] {
+            loop_records(loop, records);
+            Rgb const colour = loop_colour(i, n);
+            return in_order(order, records.size(), [&](std::size_t k) {
+                std::uint32_t const node = m_record_node[records[k]];
+                return mark(order, node, m_pixel[node], colour, visit);
+            });
+        };
+        return in_order(order, 2, [&](std::size_t part) { return part == 0 ? segments() : marks(); });
+    });
+}
+
+}  // namespace picture

@@ -1,0 +1,50 @@
+#pragma once
+// The walk of a text's characters that every drawing of text takes, so that each asks FreeType the same
+// things in the same order and fails where the others fail. Internal to the text drawing.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "common/result.h"
+#include "common/utf8.h"
+#include "picture/text/glyph_cache.h"
+
+namespace picture::glyphs {
+
+enum class Walk { on, stop };
+
+// Calls visit(character, pen, at) for each character of text, at its offset in text, with the pen in
+// font units from the text's start already moved by the kerning with the character before. A failure
+// from visit or FreeType ends the walk with it, and Walk::stop from visit ends it there. Returns the pen
+// where the walk ended: past the whole text, the advance of all of it.
+template <class Visit>
+common::Result<std::int64_t> walk_glyphs(Face& face, std::string_view text, Visit&& visit) {
+    std::int64_t pen = 0;
+    Character previous;
+    for (std::size_t offset = 0; offset < text.size();) {
+        std::size_t const at = offset;
+        Character const current = character(face, common::next_code_point(text, offset));
+        if (at != 0) {
+            common::Result<FT_Pos> const kerning = kerning_of(face, previous, current);
+            if (!kerning.ok()) return kerning.error();
+            pen += kerning.value();
+        }
+        common::Result<Walk> const step = visit(current, pen, at);
+        if (!step.ok()) return step.error();
+        if (step.value() == Walk::stop) break;
+        common::Result<FT_Fixed> const advance = advance_of(face, current.index);
+        if (!advance.ok()) return advance.error();
+        pen += advance.value();
+        previous = current;
+    }
+    return pen;
+}
+
+// The left column of the glyph cell at pen, for a text whose box starts at column left.
+inline std::int64_t cell_left_at(std::int64_t left, std::int64_t pen, double em_per_unit) {
+    return static_cast<std::int64_t>(std::trunc(static_cast<double>(left) + static_cast<double>(pen) * em_per_unit));
+}
+
+}  // namespace picture::glyphs

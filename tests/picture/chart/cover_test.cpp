@@ -1,0 +1,141 @@
+// The plan of what shows must draw exactly what drawing everything draws: held against the plain rule on
+// random charts, pixel for pixel, and shown to leave out what later items cover.
+
+#include "picture/chart/cover.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "picture/chart/chart.h"
+#include "picture/chart/style.h"
+#include "picture/page.h"
+#include "support/random_picture.h"
+
+namespace {
+
+using graph_data::Id;
+using graph_data::LoopList;
+using graph_data::NodeTable;
+using graph_data::Path;
+using picture::Canvas;
+
+std::unique_ptr<Canvas> chart_canvas() {
+    std::unique_ptr<Canvas> chart = Canvas::create(picture::canvas_width, picture::chart_rows).value();
+    chart->fill(picture::background_colour);
+    return chart;
+}
+
+// The row and column of the first pixel where the two charts differ, or nothing.
+std::string first_difference(Canvas const& a, Canvas const& b) {
+    for (int row = 0; row < static_cast<int>(a.height()); ++row)
+        if (std::memcmp(a.row_data(row), b.row_data(row), a.row_bytes()) != 0)
+            for (int column = 0; column < static_cast<int>(a.width()); ++column)
+                if (a.at(column, row) != b.at(column, row))
+                    return "row " + std::to_string(row) + ", column " + std::to_string(column);
+    return {};
+}
+
+class CoverPlan : public testing::Test {
+protected:
+    // Draws the chart with a plan and with everything, and tells where they differ.
+    std::string plan_against_everything(NodeTable const& nodes, picture::PositionMap const& positions, Path const& path,
+                                        LoopList const& loops) {
+        picture::ChartItems const items(nodes, positions, path, loops);
+        auto planned = chart_canvas();
+        auto plain = chart_canvas();
+        picture::Cover plan = picture::Cover::plan(*planned, fonts, items);
+        picture::Cover everything = picture::Cover::everything();
+        EXPECT_TRUE(picture::draw_chart(*planned, fonts, items, plan).ok());
+        EXPECT_TRUE(picture::draw_chart(*plain, fonts, items, everything).ok());
+        return first_difference(*planned, *plain);
+    }
+
+    picture::Fonts fonts;
+};
+
+TEST_F(CoverPlan, DrawsWhatEverythingDrawsOnRandomCharts) {
+    std::mt19937_64 rng(20261217);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        support::RandomPicture const p = support::random_picture(rng, round % 2 == 0);
+        ASSERT_EQ(plan_against_everything(p.nodes, p.positions, p.path, p.loops), "");
+    }
+}
+
+// Rings of many records, several to a pixel of the circle, some ids twice; a path round part of the ring
+// and loops over it, so that labels are drawn again and again and lines and discs land on one another.
+TEST_F(CoverPlan, DrawsWhatEverythingDrawsOnDenseRingsWithLoops) {
+    std::mt19937_64 rng(7);
+    auto pick = [&rng](std::size_t low, std::size_t high) { return std::uniform_int_distribution<std::size_t>(low, high)(rng); };
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::size_t const records = pick(500, 6000);
+        NodeTable nodes;
+        for (std::size_t k = 0; k < records; ++k) {
+            Id const id = pick(0, 40) == 0 ? pick(1, records) : k + 1;  // now and then an id again
+            nodes.push_back({id, {k % records + 2, pick(1, records)}});
+        }
+        Path path;
+        for (std::size_t k = 0, at = pick(1, records); k < 40; ++k, at += pick(1, records / 8)) path.push_back(at % records + 1);
+        LoopList loops;
+        for (std::size_t k = pick(0, 60); k > 0; --k) {
+            std::size_t const start = pick(0, path.size() - 1);
+            loops.push_back({start, std::min(path.size() - 1, start + pick(2, 12))});
+        }
+        ASSERT_EQ(plan_against_everything(nodes, picture::place_nodes(nodes), path, loops), "");
+    }
+}
+
+// The complete graph's loops: every label drawn hundreds of times over the same disc.
+TEST_F(CoverPlan, DrawsWhatEverythingDrawsUnderManyLoops) {
+    NodeTable nodes;
+    Path path;
+    for (Id id = 1; id <= 30; ++id) {
+        graph_data::Node& node = nodes.emplace_back(graph_data::Node{id * 1000003, {}});
+        for (Id link = 1; link <= 30; ++link)
+            if (link != id) node.links.push_back(link * 1000003);
+        path.push_back(id * 1000003);
+    }
+    LoopList loops;
+    for (std::size_t start = 0; start < path.size(); ++start)
+        for (std::size_t end = start + 2; end < path.size(); ++end) loops.push_back({start, end});
+    ASSERT_EQ(plan_against_everything(nodes, picture::place_nodes(nodes), path, loops), "");
+}
+
+// What the plan is for: of a ring of ten records to a pixel, every disc but the last on each pixel is
+// covered, and most links, so they are left out; so are labels that later discs hide.
+TEST_F(CoverPlan, LeavesOutWhatLaterItemsCover) {
+    NodeTable nodes;
+    for (Id id = 1; id <= 20000; ++id) nodes.push_back({id, {id % 20000 + 1}});
+    picture::PositionMap const positions = picture::place_nodes(nodes);
+    LoopList const no_loops;
+    picture::ChartItems const items(nodes, positions, {}, no_loops);
+    auto chart = chart_canvas();
+    picture::Cover cover = picture::Cover::plan(*chart, fonts, items);
+    std::size_t counts[4] = {}, shown[4] = {};
+    std::uint64_t time = 0;
+    items.each(picture::Order::painter, [&](picture::ChartItem const& item) {
+        auto const kind = static_cast<std::size_t>(item.kind);
+        ++counts[kind];
+        bool const shows = item.kind == picture::ItemKind::label
+                               ? cover.label(item, time).draw != picture::LabelCover::Draw::nothing
+                               : cover.shows(item, time);
+        shown[kind] += shows;
+        ++time;
+        return true;
+    });
+    auto const share = [&](picture::ItemKind kind) {
+        auto const k = static_cast<std::size_t>(kind);
+        return static_cast<double>(shown[k]) / static_cast<double>(counts[k]);
+    };
+    EXPECT_EQ(counts[static_cast<std::size_t>(picture::ItemKind::disc)], 20000u);
+    EXPECT_LT(share(picture::ItemKind::disc), 0.2);
+    EXPECT_LT(share(picture::ItemKind::link), 0.2);
+    EXPECT_LT(share(picture::ItemKind::label), 1.0);
+}
+
+}  // namespace
