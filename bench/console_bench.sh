@@ -15,18 +15,11 @@ if [ ! -x "$binary" ]; then
 fi
 binary=$(realpath "$binary")
 baseline=${BASELINE:+$(realpath "$BASELINE")}
+source bench/common.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Nodes 1..8 in a ring, 2 also linking back to 1; id 13 has no record. The path goes once round the
-# ring and on (good loops, then reuses), then repeats a block that runs into 13 (missing links, missing
-# nodes) and shuttles between 1 and 2 (reuses): every verdict occurs, and only a few loops are good.
-{
-    printf '1:2\n2:3,1\n3:4\n4:5\n5:6\n6:7\n7:8\n8:1\n'
-    awk -v N="$ids" 'BEGIN { split("1,2,3,4,5,6,7,8,1,2", ids, ","); n = 10; split("3,4,13,1,2,1,2", block, ",")
-                 while (n < N) for (i = 1; i <= 7 && n < N; i++) ids[++n] = block[i]
-                 line = ids[1]; for (i = 2; i <= N; i++) line = line "," ids[i]; print line }'
-} > "$work/Data.txt"
+report_data "$ids" > "$work/Data.txt"
 
 cd "$work"
 "$binary" > report.txt
@@ -41,7 +34,6 @@ fi
 rm -f graph.png
 
 now() { date +%s%N; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # What every run pays whatever its report: start-up, the fonts and the picture, measured on the
 # shipped example, whose report is a few hundred bytes.
 mkdir -p example

@@ -38,20 +38,6 @@ find_baseline
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Node i links to its next, its seventh-next and to 7i (mod 20,000): 60,000 lines criss-cross the
-# circle. The path runs along the ring, so it has no good loop and the report stays tiny.
-nodes_data() {
-    awk 'BEGIN { n = 20000
-                 for (i = 1; i <= n; i++) printf "%d:%d,%d,%d\n", i, i % n + 1, (i + 6) % n + 1, (i * 7) % n + 1
-                 print "1,2,3,4,5,6" }'
-}
-# The console benchmark's path of 600 ids: every verdict, a report of tens of megabytes, few loops.
-report_data() {
-    printf '1:2\n2:3,1\n3:4\n4:5\n5:6\n6:7\n7:8\n8:1\n'
-    awk 'BEGIN { split("1,2,3,4,5,6,7,8,1,2", ids, ","); n = 10; split("3,4,13,1,2,1,2", block, ",")
-                 while (n < 600) for (i = 1; i <= 7 && n < 600; i++) ids[++n] = block[i]
-                 line = ids[1]; for (i = 2; i <= 600; i++) line = line "," ids[i]; print line }'
-}
 make_case() {  # name, then the command that writes its Data.txt
     mkdir -p "$work/$1"
     "${@:2}" > "$work/$1/Data.txt"
@@ -61,12 +47,11 @@ make_case loops5005 loops_data 102 46
 make_case loops10000 loops_data 143 12
 make_case complete200 loops_data 200 1
 make_case example cat examples/Data.txt
-make_case report600 report_data
+make_case report600 report_data 600
 make_case nodes20000 nodes_data
 
 good_loops() { (cd "$work/$1" && "$binary" | grep -c '^Is A Good Loop $' || true); }
 wall_ms() { (cd "$work/$1" && "$measure" "${3:-1}" "$2" | cut -d' ' -f1); }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "== 1. whole run / encoding its picture alone"
 [ "$(good_loops loops1001)" -eq 1001 ] || { echo "the data does not yield 1,001 good loops" >&2; exit 1; }
