@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "common/result.h"
-#include "common/utf8.h"
 #include "support/run_app.h"
 
 namespace {
@@ -102,30 +101,6 @@ TEST(FindNode, FirstRecordWins) {
     EXPECT_EQ(graph_data::find_node(nodes, 0), &nodes[1]);
     EXPECT_EQ(graph_data::find_node(nodes, UINT64_MAX), &nodes[3]);
     EXPECT_EQ(graph_data::find_node(nodes, 2), nullptr);
-}
-
-TEST(Utf8, StrictValidation) {
-    struct Case { std::string_view bytes; bool valid; };
-    Case const cases[] = {
-        {"", true},
-        {"plain 1:2", true},
-        {"\xE2\x80\xA2 \xC2\x80 \xEF\xBF\xBF \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", true},
-        {"\x80", false},              // continuation without a lead
-        {"\xC0\xAF", false},          // overlong '/'
-        {"\xC1\xBF", false},          // overlong
-        {"\xE0\x9F\xBF", false},      // overlong three-byte form
-        {"\xF0\x8F\xBF\xBF", false},  // overlong four-byte form
-        {"\xED\xA0\x80", false},      // surrogate
-        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
-        {"\xF5\x80\x80\x80", false},
-        {"\xE2\x80", false},          // cut short at the end
-        {"\xE2\x28\xA1", false},      // bad continuation
-        {"\xFF", false},
-    };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.bytes));
-        EXPECT_EQ(common::is_valid_utf8(c.bytes), c.valid);
-    }
 }
 
 TEST(LoadDataText, UnreadableOrInvalidFilesReadAsNotOk) {

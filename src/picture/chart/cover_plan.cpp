@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <numeric>
 #include <string_view>
+#include <unordered_set>
 
-#include "common/c_free.h"
+#include "common/pages.h"
 #include "common/id_text.h"
 #include "picture/paint/shapes.h"
 
@@ -14,7 +15,7 @@ namespace picture {
 
 namespace {
 
-// A kept run takes 48 bytes, and a label of a few digits some hundred runs: the labels drawn most often
+// A kept run takes 32 bytes, and a label of a few digits some hundred runs: the labels drawn most often
 // are kept, up to this many runs in all.
 constexpr std::size_t most_kept_runs = std::size_t{1} << 16;
 
@@ -74,13 +75,13 @@ private:
     std::vector<std::uint64_t> m_words;
 };
 
-// Whether every span lies under the mask; stops at the first that does not.
-template <class Spans>
-bool all_covered(PixelMask const& mask, Spans spans) {
-    Span span;
-    while (spans.next(span))
-        if (!mask.covers(span)) return false;
-    return true;
+// The two ends of a line, either way round, as one number: exact for pixels of the chart, whose rows
+// and columns lie far below 2^16.
+std::uint64_t pixel_pair(PixelPoint a, PixelPoint b) {
+    auto const number = [](PixelPoint p) { return static_cast<std::uint32_t>(p.row) << 16 | static_cast<std::uint32_t>(p.column); };
+    std::uint64_t const one = number(a);
+    std::uint64_t const other = number(b);
+    return one < other ? one << 32 | other : other << 32 | one;
 }
 
 }  // namespace
@@ -103,49 +104,75 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
 
     // Which opaque item last covers each pixel, as its place in `covers`, from 1; 0 for none. Only the
     // labels drawn again and again read it, and only the pixels covered are ever touched.
-    using Raster = std::unique_ptr<std::uint32_t[], common::CFree<std::free>>;
-    Raster last_cover;
+    common::PageBuffer raster;
+    std::uint32_t* last_cover = nullptr;
     if (!again.empty()) {
-        last_cover.reset(static_cast<std::uint32_t*>(std::calloc(columns * static_cast<std::size_t>(clip.end_row - clip.first_row), sizeof(std::uint32_t))));
-        if (!last_cover) throw std::bad_alloc();
+        raster = common::allocate_pages(columns * static_cast<std::size_t>(clip.end_row - clip.first_row) * sizeof(std::uint32_t));
+        if (!raster) throw std::bad_alloc();
+        last_cover = reinterpret_cast<std::uint32_t*>(raster.get());
     }
     std::vector<std::uint64_t> covers;  // the place, from the end, of each item that covered pixels anew
 
     std::vector<bool> disc_on(columns * static_cast<std::size_t>(clip.end_row - clip.first_row), false);
     std::vector<bool> segment_from(items.path_length(), false);
+    std::unordered_set<std::uint64_t> joined;  // the ends of the segments, as pixel_pair gives them
     std::uint64_t place = 0;  // from the end
-    auto const add = [&](auto spans) {
-        bool any = false;
-        Span span;
-        while (spans.next(span))
-            any |= mask.add(span, [&](std::int64_t row, std::int64_t first, std::int64_t last) {
-                if (!last_cover) return;
-                if (covers.empty() || covers.back() != place) covers.push_back(place);
-                std::uint32_t* const at = last_cover.get() + static_cast<std::size_t>(row - clip.first_row) * columns;
-                std::fill(at + first, at + last + 1, static_cast<std::uint32_t>(covers.size()));
-            });
-        if (any) m_shown.push_back(place);
+    // Covers a span, noting the pixels it covers anew, and tells whether there were any.
+    auto const cover = [&](Span const& span) {
+        return mask.add(span, [&](std::int64_t row, std::int64_t first, std::int64_t last) {
+            if (!last_cover) return;
+            if (covers.empty() || covers.back() != place) covers.push_back(place);
+            std::uint32_t* const at = last_cover + static_cast<std::size_t>(row - clip.first_row) * columns;
+            std::fill(at + first, at + last + 1, static_cast<std::uint32_t>(covers.size()));
+        });
     };
+    bool any = false;
+    auto const cover_all = [&](Span const& span) {
+        any |= cover(span);
+        return true;
+    };
+    auto const covered = [&](Span const& span) { return mask.covers(span); };
     char digits[common::id_digits];
     items.each(Order::reverse, [&](ChartItem const& item) {
         switch (item.kind) {
             case ItemKind::disc: {
                 std::size_t const pixel = static_cast<std::size_t>(item.at.row - clip.first_row) * columns +
                                           static_cast<std::size_t>(item.at.column);
-                if (!disc_on[pixel]) add(DiscSpans(item.at, disc_radius, clip));
+                any = false;
+                if (!disc_on[pixel]) disc_spans(item.at, disc_radius, clip, cover_all);
+                if (any) m_shown.push_back(place);
                 disc_on[pixel] = true;
                 break;
             }
-            case ItemKind::segment: {
-                bool const again_here = item.path_place != ChartItem::closing && segment_from[item.path_place];
-                if (!again_here) add(BandSpans(item.at, item.to, segment_width, clip));
-                if (item.path_place != ChartItem::closing) segment_from[item.path_place] = true;
+            case ItemKind::segment:
+                // The segment that closes a loop is the only one between its ids, and a line that long is
+                // rarely hidden whole: it is drawn, and left out of the mask, which may hold less than
+                // what covers. Every segment from one place of the path is the same band: it is the
+                // first met that is added.
+                if (item.path_place == ChartItem::closing) {
+                    m_shown.push_back(place);
+                    joined.insert(pixel_pair(item.at, item.to));
+                } else if (!segment_from[item.path_place]) {
+                    any = false;
+                    band_spans(item.at, item.to, segment_width, clip, cover_all);
+                    if (any) m_shown.push_back(place);
+                    segment_from[item.path_place] = true;
+                    joined.insert(pixel_pair(item.at, item.to));
+                }
+                break;
+            case ItemKind::link: {
+                // Nothing but other links lies under a link, and few of them hide one whole: it is only
+                // tested. A segment between the same pixels covers it, with the discs on its ends, unless
+                // rounding makes it stray; otherwise it most often shows at its middle.
+                if (joined.contains(pixel_pair(item.at, item.to)) &&
+                    band_covered(item.at, item.to, link_width, segment_width, disc_radius))
+                    break;
+                PixelPoint const middle{(item.at.column + item.to.column) / 2, (item.at.row + item.to.row) / 2};
+                if (!mask.covers({middle.row, middle.column, middle.column}) ||
+                    !band_spans(item.at, item.to, link_width, clip, covered))
+                    m_shown.push_back(place);
                 break;
             }
-            case ItemKind::link:
-                // Nothing but other links lies under a link, and few of them hide one whole: it is only tested.
-                if (!all_covered(mask, BandSpans(item.at, item.to, link_width, clip))) m_shown.push_back(place);
-                break;
             case ItemKind::label: {
                 std::uint32_t const slot = m_label_of_node[item.node];
                 if (slot != single) {
@@ -188,18 +215,21 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
         std::uint64_t const last_time = m_items - 1 - last_drawn[slot];
         std::vector<TextRun> parts;
         for (TextRun const& run : runs.value()) {
-            for (std::int64_t first = run.first; first < run.end;) {
+            for (std::int32_t first = run.first; first < run.end;) {
                 std::uint64_t const from = shows_from(run.row, first);
-                std::int64_t end = first + 1;
+                std::int32_t end = first + 1;
                 while (end < run.end && shows_from(run.row, end) == from) ++end;
                 if (from <= last_time) {
-                    auto const skipped = static_cast<std::size_t>(first - run.first) * 3;
-                    std::size_t const bytes = end == run.end ? run.bytes - skipped : static_cast<std::size_t>(end - first) * 3;
-                    parts.push_back({run.row, first, end, run.weights + skipped, bytes, from});
+                    auto const skipped = static_cast<std::uint32_t>(first - run.first) * 3;
+                    std::uint32_t const bytes = end == run.end ? run.bytes - skipped : static_cast<std::uint32_t>(end - first) * 3;
+                    parts.push_back({run.row, first, end, bytes, run.weights + skipped, from});
                 }
                 first = end;
             }
         }
+        // A pixel's parts all show from one time, so ordering them by it keeps those on one pixel in order.
+        std::stable_sort(parts.begin(), parts.end(),
+                         [](TextRun const& a, TextRun const& b) { return a.shows_from < b.shows_from; });
         kept += parts.size();
         if (kept > most_kept_runs) break;
         m_label_runs[slot] = LabelRuns{true, std::move(parts)};

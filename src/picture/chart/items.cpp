@@ -1,5 +1,7 @@
 #include "picture/chart/items.h"
 
+#include <algorithm>
+
 #include "picture/chart/frame.h"
 
 namespace picture {
@@ -15,13 +17,6 @@ ChartItems::ChartItems(graph_data::NodeTable const& nodes, PositionMap const& po
     for (graph_data::Node const& node : nodes) {
         m_record_node.push_back(node_of(node.id));
         m_first_link.push_back(m_link_node.size());
-    m_marked_again.assign(positions.size(), false);
-    std::vector<bool> marked(positions.size(), false);
-    for (std::uint32_t const node : m_record_node) {
-        if (node == no_node) continue;
-        if (marked[node]) m_marked_again[node] = true;
-        marked[node] = true;
-    }
         for (graph_data::Id const link : node.links) m_link_node.push_back(node_of(link));
     }
     m_first_link.push_back(m_link_node.size());
@@ -32,6 +27,11 @@ ChartItems::ChartItems(graph_data::NodeTable const& nodes, PositionMap const& po
         if (marked[node]) m_marked_again[node] = true;
         marked[node] = true;
     }
+
+    std::size_t longest = 0;
+    for (graph_data::LoopSpan const loop : loops) longest = std::max(longest, loop.end - loop.start + 1);
+    m_segment_colour.reserve(longest);
+    for (std::size_t j = 0; j < longest; ++j) m_segment_colour.push_back(loop_colour(j, loops.size()));
 
     // The records of the path's nodes, for the marks of the loops, which hold only ids of the path.
     m_path_node.reserve(path.size());

@@ -103,6 +103,7 @@ private:
     std::vector<std::uint32_t> m_link_node;    // every link of every record, in table order
     std::vector<std::size_t> m_first_link;     // by record, and one past the last
     std::vector<bool> m_marked_again;          // by node
+    std::vector<Rgb> m_segment_colour;         // loop_colour(j, n) for segment j of any loop
     std::vector<std::uint32_t> m_path_node;    // by place in the path: the node of its id, or no_node
     // The records of each node of the path, in table order: those of node k from m_path_records_start[k].
     std::vector<std::uint32_t> m_path_records_start;
@@ -145,7 +146,7 @@ bool ChartItems::loops(Order order, Visit&& visit) const {
                 std::uint32_t const from = m_path_node[loop.start + j];
                 std::uint32_t const to = m_path_node[closes ? loop.start : loop.start + j + 1];
                 if (from == no_node || to == no_node || m_pixel[from] == m_pixel[to]) return true;
-                return visit(ChartItem{ItemKind::segment, m_pixel[from], m_pixel[to], loop_colour(j, n), 0,
+                return visit(ChartItem{ItemKind::segment, m_pixel[from], m_pixel[to], m_segment_colour[j], 0,
                                        closes ? ChartItem::closing : loop.start + j});
             });
         };

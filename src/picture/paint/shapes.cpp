@@ -9,8 +9,8 @@ namespace picture {
 
 namespace {
 
-using Corner = BandSpans::Corner;
-using EdgeSteps = BandSpans::EdgeSteps;
+using Corner = BandShape::Corner;
+using EdgeSteps = BandShape::EdgeSteps;
 using Quad = std::array<Corner, 4>;
 
 Quad band_corners(PixelPoint from, PixelPoint to, int width) {
@@ -65,26 +65,6 @@ EdgeSteps edge_steps(Corner a, Corner b, std::int64_t first_row) {
     return edge;
 }
 
-// Widens [first, last] by where the edge crosses row, if it does, then steps on to the next row: the
-// same columns, floored and ceiled, as a division gives near the canvas.
-void take(EdgeSteps& edge, std::int64_t row, std::int64_t& first, std::int64_t& last) {
-    if (row < edge.top || row > edge.bottom) return;
-    if (edge.d_row == 0) {
-        first = std::min(first, edge.low);
-        last = std::max(last, edge.high);
-        return;
-    }
-    first = std::min(first, edge.base + edge.whole + (edge.rest != 0 ? 1 : 0));
-    last = std::max(last, edge.base + edge.whole);
-    if (row == edge.bottom) return;
-    edge.whole += edge.step_whole;
-    edge.rest += edge.step_rest;
-    if (edge.rest >= edge.d_row) {
-        edge.rest -= edge.d_row;
-        ++edge.whole;
-    }
-}
-
 // Far from the canvas: where the row line meets the quad, as the lowest and highest column of its
 // crossings with the sides. The band is convex, so every column between them is inside.
 bool row_extent(Quad const& quad, double row, double& low, double& high) {
@@ -106,6 +86,18 @@ bool row_extent(Quad const& quad, double row, double& low, double& high) {
     return low <= high;
 }
 
+// A corner as an offset from its end pixel: a band is its two ends moved by the same two offsets, a
+// parallelogram along the line, unless rounding moved one end's corners differently from the other's.
+struct Offset {
+    std::int64_t column = 0;
+    std::int64_t row = 0;
+    bool operator==(Offset const&) const = default;
+};
+
+Offset offset(Corner corner, PixelPoint end) {
+    return {static_cast<std::int64_t>(corner.column) - end.column, static_cast<std::int64_t>(corner.row) - end.row};
+}
+
 }  // namespace
 
 Clip clip_of(Canvas const& canvas) {
@@ -114,86 +106,93 @@ Clip clip_of(Canvas const& canvas) {
     return {canvas.first_row(), canvas.end_row(), last_column};
 }
 
-BandSpans::BandSpans(PixelPoint from, PixelPoint to, int width, Clip clip) : m_last_column(clip.last_column) {
-    if (from == to) return;
-    m_quad = band_corners(from, to, width);
-    auto const [top, bottom] = std::minmax({m_quad[0].row, m_quad[1].row, m_quad[2].row, m_quad[3].row});
+BandShape band_shape(PixelPoint from, PixelPoint to, int width, Clip clip) {
+    BandShape shape;
+    shape.last_column = clip.last_column;
+    if (from == to) return shape;
+    shape.quad = band_corners(from, to, width);
+    Quad const& quad = shape.quad;
+    auto const [top, bottom] = std::minmax({quad[0].row, quad[1].row, quad[2].row, quad[3].row});
     double const first_row = std::max(top, static_cast<double>(clip.first_row));
     double const last_row = std::min(bottom, static_cast<double>(clip.end_row - 1));
-    if (first_row > last_row) return;
-    m_row = static_cast<std::int64_t>(first_row);
-    m_last_row = static_cast<std::int64_t>(last_row);
-    m_stepped = near_canvas(m_quad);
-    if (m_stepped)
-        for (std::size_t i = 0; i < m_quad.size(); ++i)
-            m_edges[i] = edge_steps(m_quad[i], m_quad[(i + 1) % m_quad.size()], m_row);
+    if (first_row > last_row) return shape;
+    shape.first_row = static_cast<std::int64_t>(first_row);
+    shape.last_row = static_cast<std::int64_t>(last_row);
+    shape.stepped = near_canvas(quad);
+    if (shape.stepped)
+        for (std::size_t i = 0; i < quad.size(); ++i) shape.edges[i] = edge_steps(quad[i], quad[(i + 1) % quad.size()], shape.first_row);
+    return shape;
 }
 
-bool BandSpans::next(Span& span) {
-    for (; m_row <= m_last_row; ++m_row) {
-        std::int64_t first = std::numeric_limits<std::int64_t>::max();
-        std::int64_t last = std::numeric_limits<std::int64_t>::min();
-        if (m_stepped) {
-            for (EdgeSteps& edge : m_edges) take(edge, m_row, first, last);
-        } else {
-            double low = 0.0;
-            double high = 0.0;
-            if (!row_extent(m_quad, static_cast<double>(m_row), low, high)) continue;
-            double const first_column = std::max(std::ceil(low), 0.0);
-            double const last_column = std::min(std::floor(high), static_cast<double>(m_last_column));
-            if (first_column > last_column) continue;
-            first = static_cast<std::int64_t>(first_column);
-            last = static_cast<std::int64_t>(last_column);
-        }
-        first = std::max<std::int64_t>(first, 0);
-        last = std::min(last, m_last_column);
-        if (first <= last) {
-            span = {m_row++, first, last};
-            return true;
-        }
-    }
-    return false;
+bool far_band_span(BandShape const& shape, std::int64_t row, Span& span) {
+    double low = 0.0;
+    double high = 0.0;
+    if (!row_extent(shape.quad, static_cast<double>(row), low, high)) return false;
+    double const first = std::max(std::ceil(low), 0.0);
+    double const last = std::min(std::floor(high), static_cast<double>(shape.last_column));
+    if (first > last) return false;
+    span = {row, static_cast<std::int64_t>(first), static_cast<std::int64_t>(last)};
+    return true;
 }
 
-DiscSpans::DiscSpans(PixelPoint centre, int radius, Clip clip)
-    : m_centre(centre), m_radius(radius), m_last_column(clip.last_column) {
-    if (radius < 0) return;
-    // 64 bits throughout: the centre plus or minus the radius, and the radius squared, fit.
-    m_row = std::max<std::int64_t>(std::int64_t{centre.row} - m_radius, clip.first_row);
-    m_last_row = std::min<std::int64_t>(std::int64_t{centre.row} + m_radius, clip.end_row - 1);
-    if (m_row > m_last_row) return;
-    // The square root only gives the first guess; the half width is then carried from row to row, where
-    // it changes by little.
-    std::int64_t const dy = m_row - centre.row;  // within -radius..radius, as the disc meets the clip
-    m_half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(m_radius * m_radius - dy * dy)));
+std::int64_t disc_half_width(std::int64_t radius, std::int64_t dy) {
+    std::int64_t const room = radius * radius - dy * dy;
+    auto half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(room)));
+    while (half * half > room) --half;
+    while ((half + 1) * (half + 1) <= room) ++half;
+    return half;
 }
 
-bool DiscSpans::next(Span& span) {
-    for (; m_row <= m_last_row; ++m_row) {
-        std::int64_t const dy = m_row - m_centre.row;
-        std::int64_t const room = m_radius * m_radius - dy * dy;
-        while (m_half * m_half > room) --m_half;
-        while ((m_half + 1) * (m_half + 1) <= room) ++m_half;
-        std::int64_t const first = std::max<std::int64_t>(m_centre.column - m_half, 0);
-        std::int64_t const last = std::min<std::int64_t>(m_centre.column + m_half, m_last_column);
-        if (first <= last) {
-            span = {m_row++, first, last};
-            return true;
-        }
-    }
-    return false;
+bool band_covered(PixelPoint from, PixelPoint to, int narrow, int wide, int radius) {
+    // Ends this close, and widths and radii this small, keep every product below within 64 bits.
+    constexpr std::int64_t reach = 1 << 12;
+    constexpr int most = 1 << 9;
+    std::int64_t const d_column = std::int64_t{to.column} - from.column;
+    std::int64_t const d_row = std::int64_t{to.row} - from.row;
+    if (from == to) return true;  // nothing is drawn
+    if (std::abs(d_column) > reach || std::abs(d_row) > reach || narrow <= 0 || wide <= 0 || narrow > most ||
+        wide > most || radius < 0 || radius > most)
+        return false;
+    Quad const inner = band_corners(from, to, narrow);
+    Quad const outer = band_corners(from, to, wide);
+    // Near the canvas a band is every whole pixel of its quad, edges included; far from it, not quite.
+    if (!near_canvas(inner) || !near_canvas(outer)) return false;
+    Offset const a = offset(inner[0], from), b = offset(inner[3], from), c = offset(outer[0], from), e = offset(outer[3], from);
+    if (a != offset(inner[1], to) || b != offset(inner[2], to) || c != offset(outer[1], to) || e != offset(outer[2], to))
+        return false;
+    // In the line's own frame, scaled by its length: across it and along it.
+    auto const across = [&](Offset o) { return d_column * o.row - d_row * o.column; };
+    auto const along = [&](Offset o) { return d_column * o.column + d_row * o.row; };
+    std::int64_t const outer_low = std::min(across(c), across(e));
+    std::int64_t const outer_high = std::max(across(c), across(e));
+    auto const within = [&](Offset o) { return across(o) >= outer_low && across(o) <= outer_high; };
+    if (outer_low == outer_high || !within(a) || !within(b)) return false;
+    // The inner band lies within the outer one's width. Along the line, the outer band holds all of that
+    // width from where its slanted start ends to where its slanted end begins. What lies before or after
+    // is the inner band's own slanted start or end, and must lie within radius of its end pixel.
+    auto const [start_low, start_high] = std::minmax({along(a), along(b)});
+    auto const [outer_start_low, outer_start_high] = std::minmax({along(c), along(e)});
+    std::int64_t const most_across = std::max(std::abs(across(a)), std::abs(across(b)));
+    std::int64_t const length_squared = d_column * d_column + d_row * d_row;
+    auto const near_end = [&](std::int64_t most_along) {
+        return most_along * most_along + most_across * most_across <= std::int64_t{radius} * radius * length_squared;
+    };
+    return near_end(std::max(std::abs(start_low), std::abs(outer_start_high))) &&
+           near_end(std::max(std::abs(start_high), std::abs(outer_start_low)));
 }
 
 void fill_band(Canvas& canvas, PixelPoint from, PixelPoint to, int width, Rgb colour) {
-    Span span;
-    for (BandSpans spans(from, to, width, clip_of(canvas)); spans.next(span);)
+    band_spans(from, to, width, clip_of(canvas), [&](Span const& span) {
         canvas.fill_span(static_cast<int>(span.row), static_cast<int>(span.first), static_cast<int>(span.last), colour);
+        return true;
+    });
 }
 
 void fill_disc(Canvas& canvas, PixelPoint centre, int radius, Rgb colour) {
-    Span span;
-    for (DiscSpans spans(centre, radius, clip_of(canvas)); spans.next(span);)
+    disc_spans(centre, radius, clip_of(canvas), [&](Span const& span) {
         canvas.fill_span(static_cast<int>(span.row), static_cast<int>(span.first), static_cast<int>(span.last), colour);
+        return true;
+    });
 }
 
 }  // namespace picture

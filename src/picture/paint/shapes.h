@@ -5,6 +5,7 @@
 // coordinates, and a shape covers the pixel when that point lies inside the shape or on its
 // boundary. Pixels off the canvas are dropped.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -27,56 +28,113 @@ struct Clip {
 };
 Clip clip_of(Canvas const& canvas);
 
-// The spans of a straight band of the given width centred on the line between two pixels, with square
-// ends at them, top to bottom and cut to clip. Its corners are the end pixels moved by width / 2 along
-// the unit normal, one to either side, each rounded to a whole pixel with halves away from zero.
-// Coinciding ends make no span. The ends may be given either way round: the corners, and so the spans,
-// are the same.
-class BandSpans {
-public:
-    BandSpans(PixelPoint from, PixelPoint to, int width, Clip clip);
-    // The next span, top to bottom; false once there is none.
-    bool next(Span& span);
-
+// A straight band of the given width centred on the line between two pixels, with square ends at them.
+// Its corners are the end pixels moved by width / 2 along the unit normal, one to either side, each
+// rounded to a whole pixel with halves away from zero. Coinciding ends make no span. The ends may be
+// given either way round: the corners, and so the spans, are the same.
+struct BandShape {
     // Corners are whole pixels, but kept as doubles: the edge arithmetic is exact for anything near a
     // canvas and merely imprecise, never undefined, for absurd coordinates.
     struct Corner {
         double column;
         double row;
     };
-    // One side of the band walked down the rows in whole numbers, with no division per row.
+    // One side walked down the rows in whole numbers, with no division per row.
     struct EdgeSteps {
         std::int64_t top = 0, bottom = 0;  // its rows, both included
-        std::int64_t low = 0, high = 0;    // a level edge's columns
+        std::int64_t low = 0, high = 0;    // a level side's columns
         std::int64_t base = 0, d_row = 0;
         std::int64_t step_whole = 0, step_rest = 0;  // floor(d_column / d_row), and what it leaves
         std::int64_t whole = 0, rest = 0;            // where it crosses the current row, over d_row
     };
 
-private:
-    std::array<Corner, 4> m_quad{};
-    std::array<EdgeSteps, 4> m_edges{};
-    bool m_stepped = false;  // near the canvas: stepped edges; else a division per edge and row
-    std::int64_t m_row = 0;
-    std::int64_t m_last_row = -1;
-    std::int64_t m_last_column = 0;
+    std::array<Corner, 4> quad{};
+    std::array<EdgeSteps, 4> edges{};  // ready from first_row on, when stepped
+    bool stepped = false;  // near the canvas; far from it, a division per side and row
+    std::int64_t first_row = 0;
+    std::int64_t last_row = -1;
+    std::int64_t last_column = 0;
 };
+BandShape band_shape(PixelPoint from, PixelPoint to, int width, Clip clip);
+// The span of one row of a band far from the canvas, if it has one there.
+bool far_band_span(BandShape const& shape, std::int64_t row, Span& span);
 
-// The spans of all pixels whose squared distance from the centre is at most radius * radius, top to
-// bottom and cut to clip.
-class DiscSpans {
-public:
-    DiscSpans(PixelPoint centre, int radius, Clip clip);
-    bool next(Span& span);
+// Widens [first, last] by where the side crosses row, if it does, then steps on to the next row: the
+// same columns, floored and ceiled, as a division gives near the canvas.
+inline void take_side(BandShape::EdgeSteps& edge, std::int64_t row, std::int64_t& first, std::int64_t& last) {
+    if (row < edge.top || row > edge.bottom) return;
+    if (edge.d_row == 0) {
+        first = std::min(first, edge.low);
+        last = std::max(last, edge.high);
+        return;
+    }
+    first = std::min(first, edge.base + edge.whole + (edge.rest != 0 ? 1 : 0));
+    last = std::max(last, edge.base + edge.whole);
+    if (row == edge.bottom) return;
+    edge.whole += edge.step_whole;
+    edge.rest += edge.step_rest;
+    if (edge.rest >= edge.d_row) {
+        edge.rest -= edge.d_row;
+        ++edge.whole;
+    }
+}
 
-private:
-    PixelPoint m_centre;
-    std::int64_t m_radius = 0;
-    std::int64_t m_half = 0;  // the half width of the current row, carried down from row to row
-    std::int64_t m_row = 0;
-    std::int64_t m_last_row = -1;
-    std::int64_t m_last_column = 0;
-};
+// Calls visit(span) for each span of the band, top to bottom and cut to clip, until visit returns false;
+// false then.
+template <class Visit>
+bool band_spans(PixelPoint from, PixelPoint to, int width, Clip clip, Visit&& visit) {
+    BandShape const shape = band_shape(from, to, width, clip);
+    Span span;
+    if (!shape.stepped) {
+        for (std::int64_t row = shape.first_row; row <= shape.last_row; ++row)
+            if (far_band_span(shape, row, span) && !visit(span)) return false;
+        return true;
+    }
+    // The sides in a copy of their own, which no pixel that visit writes can alias: they stay in registers.
+    std::array<BandShape::EdgeSteps, 4> edges = shape.edges;
+    for (std::int64_t row = shape.first_row; row <= shape.last_row; ++row) {
+        std::int64_t first = INT64_MAX;
+        std::int64_t last = INT64_MIN;
+        for (BandShape::EdgeSteps& edge : edges) take_side(edge, row, first, last);
+        first = std::max<std::int64_t>(first, 0);
+        last = std::min(last, shape.last_column);
+        if (first <= last && !visit(Span{row, first, last})) return false;
+    }
+    return true;
+}
+
+// Whether every pixel of the band of width narrow between two ends lies in the band of width wide
+// between the same ends or within radius of one of the ends: whether that wider band and discs of that
+// radius on the ends, drawn later, cover it whole. False when that cannot be shown cheaply.
+bool band_covered(PixelPoint from, PixelPoint to, int narrow, int wide, int radius);
+
+// The widest dx with dx * dx + dy * dy at most radius * radius, for |dy| <= radius. Exact for any radius
+// below 2^31.
+std::int64_t disc_half_width(std::int64_t radius, std::int64_t dy);
+
+// Calls visit(span) for each span of the pixels whose squared distance from the centre is at most
+// radius * radius, top to bottom and cut to clip, until visit returns false; false then.
+template <class Visit>
+bool disc_spans(PixelPoint centre, int radius, Clip clip, Visit&& visit) {
+    if (radius < 0) return true;
+    // 64 bits throughout: the centre plus or minus the radius, and the radius squared, fit.
+    std::int64_t const r = radius;
+    std::int64_t const first_row = std::max<std::int64_t>(std::int64_t{centre.row} - r, clip.first_row);
+    std::int64_t const last_row = std::min<std::int64_t>(std::int64_t{centre.row} + r, clip.end_row - 1);
+    if (first_row > last_row) return true;
+    // The half width is carried from row to row, where it changes by little.
+    std::int64_t half = disc_half_width(r, first_row - centre.row);
+    for (std::int64_t row = first_row; row <= last_row; ++row) {
+        std::int64_t const dy = row - centre.row;
+        std::int64_t const room = r * r - dy * dy;
+        while (half * half > room) --half;
+        while ((half + 1) * (half + 1) <= room) ++half;
+        std::int64_t const first = std::max<std::int64_t>(centre.column - half, 0);
+        std::int64_t const last = std::min<std::int64_t>(centre.column + half, clip.last_column);
+        if (first <= last && !visit(Span{row, first, last})) return false;
+    }
+    return true;
+}
 
 void fill_band(Canvas& canvas, PixelPoint from, PixelPoint to, int width, Rgb colour);
 void fill_disc(Canvas& canvas, PixelPoint centre, int radius, Rgb colour);

@@ -70,7 +70,9 @@ common::Result<std::vector<TextRun>> text_runs(Canvas const& canvas, Fonts& font
                                    [&](Coverage::Row const& covered, std::int64_t row, std::int64_t start,
                                        std::int64_t first, std::int64_t end) {
                                        glyphs::RowRun const run = glyphs::row_run(glyph, covered, start, first, end, width);
-                                       runs.push_back({row, first, end, run.weights, run.bytes});
+                                       runs.push_back({static_cast<std::int32_t>(row), static_cast<std::int32_t>(first),
+                                                       static_cast<std::int32_t>(end), static_cast<std::uint32_t>(run.bytes),
+                                                       run.weights});
                                    });
         });
     if (!walked.ok()) return walked.error();
@@ -80,10 +82,10 @@ common::Result<std::vector<TextRun>> text_runs(Canvas const& canvas, Fonts& font
 void blend_runs(Canvas& canvas, Fonts& fonts, std::span<TextRun const> runs, Rgb colour, double size,
                 std::uint64_t time) {
     std::vector<std::int16_t> const& colour_bytes = fonts.colour_bytes(colour, cell_rows(size));
-    for (TextRun const& run : runs)
-        if (time >= run.shows_from)
-            glyphs::blend_bytes(canvas.pixel(static_cast<int>(run.first), static_cast<int>(run.row)), colour_bytes.data(),
-                                run.weights, run.bytes);
+    for (TextRun const& run : runs) {
+        if (time < run.shows_from) break;
+        glyphs::blend_bytes(canvas.pixel(run.first, run.row), colour_bytes.data(), run.weights, run.bytes);
+    }
 }
 
 common::Result<PixelBox> text_reach(Canvas const& canvas, Fonts& fonts, std::string_view text, FontStyle style,

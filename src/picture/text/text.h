@@ -27,16 +27,18 @@ common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text,
 // Fonts it was made with keeps; bytes of them are blended, whole blocks past end only where that changes
 // nothing. As text_runs makes it, it shows from time 0: blend_runs blends it from shows_from on.
 struct TextRun {
-    std::int64_t row = 0;
-    std::int64_t first = 0;
-    std::int64_t end = 0;
+    std::int32_t row = 0;
+    std::int32_t first = 0;
+    std::int32_t end = 0;
+    std::uint32_t bytes = 0;
     std::int16_t const* weights = nullptr;
-    std::size_t bytes = 0;
     std::uint64_t shows_from = 0;
 };
 
 // What draw_text_at would blend, glyph row by glyph row, for a text drawn again and again on one spot of
-// a canvas: blend_runs then draws it as draw_text_at does, without a walk through its glyphs.
+// a canvas: blend_runs then draws it as draw_text_at does, without a walk through its glyphs. Runs are
+// blended in their order, and only as long as they show: runs ordered by shows_from, those with one
+// pixel in common kept in their order, blend only what shows and stop at the first that does not.
 common::Result<std::vector<TextRun>> text_runs(Canvas const& canvas, Fonts& fonts, std::string_view text,
                                                FontStyle style, double size, PixelPoint top_left);
 void blend_runs(Canvas& canvas, Fonts& fonts, std::span<TextRun const> runs, Rgb colour, double size,

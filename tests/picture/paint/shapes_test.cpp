@@ -206,4 +206,75 @@ TEST(Band, IsTheSameEitherWayRound) {
     }
 }
 
+// Where band_covered says so, no pixel of the narrow band escapes the wide band and the discs on its
+// ends, drawn over it.
+class CoveredBand : public testing::Test {
+protected:
+    std::unique_ptr<picture::Canvas> canvas = picture::Canvas::create(400, 400).value();
+
+    // How many pixels of the narrow band are left showing, or -1 when band_covered makes no claim.
+    int escaping(PixelPoint from, PixelPoint to, int narrow, int wide, int radius) {
+        if (!picture::band_covered(from, to, narrow, wide, radius)) return -1;
+        canvas->fill({});
+        picture::fill_band(*canvas, from, to, narrow, ink);
+        picture::fill_band(*canvas, to, from, wide, {});
+        picture::fill_disc(*canvas, from, radius, {});
+        picture::fill_disc(*canvas, to, radius, {});
+        int left = 0;
+        int const reach = narrow + 2;
+        for (int row = std::min(from.row, to.row) - reach; row <= std::max(from.row, to.row) + reach; ++row)
+            for (int column = std::min(from.column, to.column) - reach; column <= std::max(from.column, to.column) + reach; ++column)
+                left += canvas->at(column, row) == ink;
+        return left;
+    }
+};
+
+TEST_F(CoveredBand, NothingEscapesWhereItSaysSo) {
+    std::mt19937 random(20261216);
+    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    int claimed = 0;
+    int refused = 0;
+    for (int round = 0; round < 6000; ++round) {
+        PixelPoint const from{pick(100, 300), pick(100, 300)};
+        // Lines along an axis, where odd widths round to one side, short lines, where the slanted ends
+        // matter most, and long ones, all with discs too small to hide more than their ends.
+        int const spread = round % 3 == 0 ? 20 : 90;
+        PixelPoint to{from.column + pick(-spread, spread), from.row + pick(-spread, spread)};
+        if (round % 5 == 0) (pick(0, 1) ? to.column : to.row) = round % 2 ? from.column : from.row;
+        int const narrow = pick(1, 9);
+        int const wide = std::max(1, narrow + pick(-2, 3));
+        int const radius = pick(0, 4);
+        SCOPED_TRACE(testing::Message() << "(" << from.column << ", " << from.row << ") to (" << to.column << ", "
+                                        << to.row << ") widths " << narrow << ", " << wide << " radius " << radius);
+        int const left = escaping(from, to, narrow, wide, radius);
+        if (left < 0) ++refused;
+        else ++claimed;
+        ASSERT_LE(left, 0);
+    }
+    // Both answers come up, so both are tried.
+    EXPECT_GT(claimed, 1000);
+    EXPECT_GT(refused, 1000);
+}
+
+// The chart's case, a link of 4 pixels under a segment of 5 with discs of radius 30: covered whichever
+// way the line runs and wherever it starts on the plotting rectangle. Rounding may tilt the narrow band's
+// square ends past the wide one's, but no farther than a disc reaches.
+TEST(Band, ALinkLiesUnderItsSegmentAndDiscsWhateverItsDirection) {
+    PixelPoint const starts[] = {{10, 10}, {10, 790}, {400, 401}, {790, 10}, {789, 790}};
+    int checked = 0;
+    for (PixelPoint const from : starts) {
+        for (int column = 10; column <= 790; ++column)
+            for (int row = 10; row <= 790; ++row) {
+                PixelPoint const to{column, row};
+                if (!picture::band_covered(from, to, 4, 5, 30))
+                    FAIL() << "(" << from.column << ", " << from.row << ") to (" << column << ", " << row << ")";
+                ++checked;
+            }
+    }
+    EXPECT_EQ(checked, 5 * 781 * 781);
+    // Where a slanted end strays from the wide band, discs too small do not catch it.
+    EXPECT_FALSE(picture::band_covered({400, 400}, {401, 404}, 4, 5, 0));
+    EXPECT_TRUE(picture::band_covered({400, 400}, {401, 404}, 4, 5, 3));
+}
+
 }  // namespace
