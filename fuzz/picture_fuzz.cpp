@@ -54,11 +54,10 @@ graph_data::Id read_id(ByteReader& bytes) {
 graph_data::NodeTable read_nodes(ByteReader& bytes) {
     constexpr unsigned max_records = 40;
     constexpr unsigned max_links = 4;
-    graph_data::NodeTable nodes(bytes.next() % (max_records + 1));
-    for (graph_data::Node& node : nodes) {
-        node.id = read_id(bytes);
-        node.links.resize(1 + bytes.next() % max_links);
-        for (graph_data::Id& link : node.links) link = read_id(bytes);
+    graph_data::NodeTable nodes;
+    for (unsigned records = bytes.next() % (max_records + 1); records > 0; --records) {
+        nodes.add_record(read_id(bytes));
+        for (unsigned links = 1 + bytes.next() % max_links; links > 0; --links) nodes.add_link(read_id(bytes));
     }
     return nodes;
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     (void)common::is_valid_utf8(text);
     try {
         graph_data::GraphData const parsed = graph_data::parse_data(text);
-        for (graph_data::Node const& node : parsed.nodes)
+        for (graph_data::NodeView const node : parsed.nodes)
             if (node.links.empty()) __builtin_trap();  // a node line always carries at least one link
     } catch (common::Stop const&) {
     }

@@ -1,5 +1,6 @@
 #include "graph_data/graph_data.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -68,12 +69,13 @@ public:
                            fault_name(parsed.fault));
     }
 
-    // Converts every comma-separated field, left to right.
-    void fields(std::string_view text, FieldKind kind, std::vector<Id>& ids) const {
+    // Converts every comma-separated field, left to right, and hands each to take.
+    template <class Take>
+    void fields(std::string_view text, FieldKind kind, Take&& take) const {
         std::size_t position = 1;
         for (;;) {
             std::size_t const comma = text.find(',');
-            ids.push_back(field(text.substr(0, comma), kind, position++));
+            take(field(text.substr(0, comma), kind, position++));
             if (comma == std::string_view::npos) return;
             text.remove_prefix(comma + 1);
         }
@@ -101,20 +103,22 @@ ParsedId parse_id(std::string_view field) {
 
 GraphData parse_data(std::string_view text) {
     GraphData data;
+    // Room for every line as a record and every comma as a link, found in two quick passes, so that
+    // the table is not copied as it grows.
+    auto const count = [&](char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); };
+    data.nodes.reserve(count('\n') + 1, count(',') + count('\n') + 1);
     LineParser parser;
     for (;;) {
         ++parser.m_line_number;
         std::size_t const feed = text.find('\n');
         std::string_view const line = text.substr(0, feed);
         if (std::size_t const colon = line.find(':'); colon != std::string_view::npos) {
-            Node node;
-            node.id = parser.field(line.substr(0, colon), FieldKind::node_id, 1);
+            data.nodes.add_record(parser.field(line.substr(0, colon), FieldKind::node_id, 1));
             std::string_view links = line.substr(colon + 1);
-            parser.fields(links.substr(0, links.find(':')), FieldKind::link_id, node.links);
-            data.nodes.push_back(std::move(node));
+            parser.fields(links.substr(0, links.find(':')), FieldKind::link_id, [&](Id link) { data.nodes.add_link(link); });
         } else if (line.find(',') != std::string_view::npos) {
             Path path;
-            parser.fields(line, FieldKind::path_id, path);
+            parser.fields(line, FieldKind::path_id, [&](Id id) { path.push_back(id); });
             data.path = std::move(path);
         }
         if (feed == std::string_view::npos) return data;
@@ -153,10 +157,25 @@ GraphData read_data() {
     return parse_data(load_data_text("./Data.txt"));
 }
 
-Node const* find_node(NodeTable const& nodes, Id id) {
-    for (Node const& node : nodes)
-        if (node.id == id) return &node;
-    return nullptr;
+NodeTable::NodeTable(std::initializer_list<Node> nodes) {
+    for (Node const& node : nodes) push_back(node);
+}
+
+void NodeTable::push_back(Node const& node) {
+    add_record(node.id);
+    for (Id const link : node.links) add_link(link);
+}
+
+void NodeTable::reserve(std::size_t records, std::size_t links) {
+    m_ids.reserve(records);
+    m_link_ends.reserve(records);
+    m_links.reserve(links);
+}
+
+std::optional<NodeView> find_node(NodeTable const& nodes, Id id) {
+    for (NodeView const node : nodes)
+        if (node.id == id) return node;
+    return std::nullopt;
 }
 
 }  // namespace graph_data

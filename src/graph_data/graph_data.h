@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,13 +14,74 @@ namespace graph_data {
 
 using Id = std::uint64_t;
 
+// A node record as the data file writes it.
 struct Node {
     Id id = 0;
     std::vector<Id> links;  // in file order; may repeat, name the node itself or name no node
     bool operator==(Node const&) const = default;
 };
 
-using NodeTable = std::vector<Node>;  // data file order; ids may repeat
+// A node record as the table keeps it: its id, and its links, which the table holds.
+struct NodeView {
+    Id id = 0;
+    std::span<Id const> links;
+};
+
+// The node records in data file order; ids may repeat. The links of all records lie in one array: a
+// million records take three allocations, not a million.
+class NodeTable {
+public:
+    class Iterator;
+
+    NodeTable() = default;
+    NodeTable(std::initializer_list<Node> nodes);
+
+    void push_back(Node const& node);
+    // A record added as the reader meets it: its id, then its links one by one.
+    void add_record(Id id) {
+        m_ids.push_back(id);
+        m_link_ends.push_back(m_links.size());
+    }
+    void add_link(Id link) {
+        m_links.push_back(link);
+        ++m_link_ends.back();
+    }
+    void reserve(std::size_t records, std::size_t links);
+
+    std::size_t size() const { return m_ids.size(); }
+    bool empty() const { return m_ids.empty(); }
+    NodeView operator[](std::size_t record) const {
+        std::size_t const first = record == 0 ? 0 : m_link_ends[record - 1];
+        return {m_ids[record], std::span<Id const>(m_links).subspan(first, m_link_ends[record] - first)};
+    }
+    Iterator begin() const;
+    Iterator end() const;
+    bool operator==(NodeTable const&) const = default;
+
+private:
+    std::vector<Id> m_ids;
+    std::vector<std::size_t> m_link_ends;  // by record: where its links end in m_links
+    std::vector<Id> m_links;
+};
+
+class NodeTable::Iterator {
+public:
+    Iterator(NodeTable const& table, std::size_t record) : m_table(&table), m_record(record) {}
+    NodeView operator*() const { return (*m_table)[m_record]; }
+    Iterator& operator++() {
+        ++m_record;
+        return *this;
+    }
+    bool operator==(Iterator const&) const = default;
+
+private:
+    NodeTable const* m_table;
+    std::size_t m_record;
+};
+
+inline NodeTable::Iterator NodeTable::begin() const { return {*this, 0}; }
+inline NodeTable::Iterator NodeTable::end() const { return {*this, size()}; }
+
 using Path = std::vector<Id>;
 
 // A good loop, held as the stretch path[start..end] it was found in; the loop is those ids closed by
@@ -65,6 +127,6 @@ std::string load_data_text(char const* file_name);
 GraphData read_data();
 
 // The first record with this id, or nothing.
-Node const* find_node(NodeTable const& nodes, Id id);
+std::optional<NodeView> find_node(NodeTable const& nodes, Id id);
 
 }  // namespace graph_data

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/id_text.h"
+#include "graph_data/id_index.h"
 
 namespace loop_check {
 namespace {
@@ -22,31 +23,32 @@ constexpr std::size_t no_position = SIZE_MAX;
 class PathFacts {
 public:
     PathFacts(graph_data::NodeTable const& nodes, graph_data::Path const& path) : m_path(path) {
-        // The first record of an id is the one every check consults.
-        std::unordered_map<Id, std::size_t> first_record;
-        first_record.reserve(nodes.size());
-        for (std::size_t i = 0; i < nodes.size(); ++i) first_record.try_emplace(nodes[i].id, i);
+        // Only the path's ids are ever looked up, and the first record of each is the one every check
+        // consults: one pass over the table finds them all.
+        graph_data::IdIndex path_ids(path.size());
+        for (Id const id : path) path_ids.add(id);
+        std::vector<std::size_t> first_record(path_ids.size(), no_position);
+        for (std::size_t record = 0; record < nodes.size(); ++record)
+            if (std::optional<std::uint32_t> const number = path_ids.find(nodes[record].id))
+                if (first_record[*number] == no_position) first_record[*number] = record;
 
-        std::unordered_map<Id, std::size_t> sorted_of_record;
-        std::unordered_map<Id, std::size_t> last_seen;
+        std::vector<std::size_t> sorted_of_id(path_ids.size(), no_position);
+        std::vector<std::size_t> last_seen(path_ids.size(), no_position);
         m_links_of.resize(path.size(), no_position);
         m_previous.resize(path.size(), no_position);
         m_links_next.resize(path.size(), false);
         for (std::size_t j = 0; j < path.size(); ++j) {
-            auto const [seen, fresh] = last_seen.try_emplace(path[j], j);
-            if (!fresh) {
-                m_previous[j] = seen->second;
-                seen->second = j;
+            std::uint32_t const number = *path_ids.find(path[j]);
+            m_previous[j] = std::exchange(last_seen[number], j);
+            std::size_t const record = first_record[number];
+            if (record == no_position) continue;
+            if (sorted_of_id[number] == no_position) {
+                sorted_of_id[number] = m_sorted_links.size();
+                std::span<Id const> const links = nodes[record].links;
+                std::vector<Id>& sorted = m_sorted_links.emplace_back(links.begin(), links.end());
+                std::sort(sorted.begin(), sorted.end());
             }
-            auto const record = first_record.find(path[j]);
-            if (record == first_record.end()) continue;
-            auto const [sorted, added] = sorted_of_record.try_emplace(path[j], m_sorted_links.size());
-            if (added) {
-                std::vector<Id> links = nodes[record->second].links;
-                std::sort(links.begin(), links.end());
-                m_sorted_links.push_back(std::move(links));
-            }
-            m_links_of[j] = sorted->second;
+            m_links_of[j] = sorted_of_id[number];
         }
         for (std::size_t j = 0; j + 1 < path.size(); ++j) m_links_next[j] = links_to(j, path[j + 1]);
     }

@@ -96,11 +96,11 @@ TEST(ParseData, StopsAtTheFirstFault) {
 
 TEST(FindNode, FirstRecordWins) {
     graph_data::NodeTable const nodes{{7, {1}}, {0, {0}}, {7, {2}}, {UINT64_MAX, {3}}};
-    EXPECT_EQ(graph_data::find_node({}, 7), nullptr);
-    EXPECT_EQ(graph_data::find_node(nodes, 7), &nodes[0]);
-    EXPECT_EQ(graph_data::find_node(nodes, 0), &nodes[1]);
-    EXPECT_EQ(graph_data::find_node(nodes, UINT64_MAX), &nodes[3]);
-    EXPECT_EQ(graph_data::find_node(nodes, 2), nullptr);
+    EXPECT_FALSE(graph_data::find_node({}, 7));
+    EXPECT_EQ(graph_data::find_node(nodes, 7)->links.data(), nodes[0].links.data());
+    EXPECT_EQ(graph_data::find_node(nodes, 0)->links.data(), nodes[1].links.data());
+    EXPECT_EQ(graph_data::find_node(nodes, UINT64_MAX)->links.data(), nodes[3].links.data());
+    EXPECT_FALSE(graph_data::find_node(nodes, 2));
 }
 
 TEST(LoadDataText, UnreadableOrInvalidFilesReadAsNotOk) {

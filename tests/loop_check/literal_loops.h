@@ -20,7 +20,7 @@ inline bool is_good_loop(graph_data::NodeTable const& nodes, std::vector<Id> con
     for (std::size_t i = 0; i + 1 < candidate.size(); ++i) {
         Id const from = candidate[i];
         Id const to = candidate[i + 1];
-        graph_data::Node const* node = graph_data::find_node(nodes, from);
+        std::optional<graph_data::NodeView> const node = graph_data::find_node(nodes, from);
         if (!node) {
             out += "There is no node with id that is found in path\n\n";
             return false;

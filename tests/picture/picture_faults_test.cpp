@@ -154,7 +154,7 @@ TEST_F(PictureFault, NoFontLeavesLinksAndTheFirstDisc) {
     graph_data::NodeTable const nodes = graph_data::parse_data(worked_example).nodes;
     picture::PositionMap const positions = picture::place_nodes(nodes);
     auto pixel_of = [&](graph_data::Id id) { return picture::chart_to_pixel(*positions.find(id)); };
-    for (graph_data::Node const& node : nodes) {
+    for (graph_data::NodeView const node : nodes) {
         picture::PixelPoint const from = pixel_of(node.id);
         for (graph_data::Id link : node.links) {
             picture::PixelPoint const to = pixel_of(link);
@@ -168,14 +168,14 @@ TEST_F(PictureFault, NoFontLeavesLinksAndTheFirstDisc) {
     }
     // Just inside each disc, on its side away from the circle's centre, where no link line passes.
     constexpr double inside_disc = 25.0;
-    for (graph_data::Node const& node : nodes) {
+    for (graph_data::NodeView const node : nodes) {
         picture::PixelPoint const centre = pixel_of(node.id);
         double const dx = centre.column - 400.0, dy = centre.row - 400.0;
         double const length = std::hypot(dx, dy);
         auto const column = static_cast<std::uint32_t>(std::lround(centre.column + inside_disc * dx / length));
         auto const row = static_cast<std::uint32_t>(std::lround(centre.row + inside_disc * dy / length));
         SCOPED_TRACE("disc of node " + std::to_string(node.id));
-        bool const first = &node == &nodes.front();
+        bool const first = node.id == nodes[0].id;
         EXPECT_EQ(png.at(column, row), first ? picture::mark_colour : picture::background_colour);
     }
 }

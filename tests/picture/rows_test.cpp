@@ -275,9 +275,10 @@ TEST(DrawImage, AFailedWriteIsTriedOnceMore) {
     NodeTable nodes;
     Path path;
     for (Id id = 1; id <= 20; ++id) {
-        graph_data::Node& node = nodes.emplace_back(graph_data::Node{id, {}});
+        graph_data::Node node{id, {}};
         for (Id link = 1; link <= 20; ++link)
             if (link != id) node.links.push_back(link);
+        nodes.push_back(node);
         path.push_back(id);
     }
     LoopList loops;

@@ -13,8 +13,9 @@ RandomPicture random_picture(std::mt19937_64& rng, bool placed) {
     auto const random_id = [&]() -> Id { int const p = pick(0, 14); return p < 12 ? Id(p) : large[p - 12]; };
     RandomPicture picture;
     for (int records = pick(0, 24); records > 0; --records) {
-        graph_data::Node& node = picture.nodes.emplace_back(graph_data::Node{random_id(), {}});
+        graph_data::Node node{random_id(), {}};
         for (int links = pick(1, 4); links > 0; --links) node.links.push_back(random_id());
+        picture.nodes.push_back(node);
     }
     picture.positions = picture::place_nodes(picture.nodes);
     if (!placed) {

@@ -33,7 +33,7 @@ Cover Cover::plan(Canvas const& chart, Fonts& fonts, ChartItems const& items) {
 
 bool Cover::pays(ChartItems const& items) {
     // Below this many marks and segments, drawing them all costs less than the plan's own start.
-    constexpr std::size_t least_paying = 64;
+    constexpr std::size_t least_paying = 256;
     return items.mark_estimate() >= least_paying;
 }
 

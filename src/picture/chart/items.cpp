@@ -14,7 +14,7 @@ ChartItems::ChartItems(graph_data::NodeTable const& nodes, PositionMap const& po
     for (std::uint32_t node = 0; node < positions.size(); ++node) m_pixel.push_back(chart_to_pixel(positions.point(node)));
     m_record_node.reserve(nodes.size());
     m_first_link.reserve(nodes.size() + 1);
-    for (graph_data::Node const& node : nodes) {
+    for (graph_data::NodeView const node : nodes) {
         m_record_node.push_back(node_of(node.id));
         m_first_link.push_back(m_link_node.size());
         for (graph_data::Id const link : node.links) m_link_node.push_back(node_of(link));

@@ -95,9 +95,10 @@ TEST_F(CoverPlan, DrawsWhatEverythingDrawsUnderManyLoops) {
     NodeTable nodes;
     Path path;
     for (Id id = 1; id <= 30; ++id) {
-        graph_data::Node& node = nodes.emplace_back(graph_data::Node{id * 1000003, {}});
+        graph_data::Node node{id * 1000003, {}};
         for (Id link = 1; link <= 30; ++link)
             if (link != id) node.links.push_back(link * 1000003);
+        nodes.push_back(node);
         path.push_back(id * 1000003);
     }
     LoopList loops;
