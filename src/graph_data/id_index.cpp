@@ -1,5 +1,6 @@
 #include "graph_data/id_index.h"
 
+#include <algorithm>
 #include <bit>
 #include <new>
 
@@ -7,8 +8,8 @@ namespace graph_data {
 
 namespace {
 
-// splitmix64's finaliser: ids that differ in any bit land far apart, so that runs of ids (1, 2, 3, ...)
-// spread over the table as well as random ones.
+// splitmix64's finaliser: ids that differ in any bit land far apart, so that runs of ids and ids that
+// differ only in high bits spread over the table as well as random ones.
 std::uint64_t mix(std::uint64_t x) {
     x ^= x >> 30;
     x *= 0xBF58476D1CE4E5B9u;
@@ -18,13 +19,27 @@ std::uint64_t mix(std::uint64_t x) {
 }
 
 // At most half full, so that a probe rarely takes more than two steps.
-std::size_t slots_for(std::size_t ids) { return std::bit_ceil(std::max<std::size_t>(16, ids * 2)); }
+std::size_t hashed_slots_for(std::size_t ids) { return std::bit_ceil(std::max<std::size_t>(16, ids * 2)); }
 
 }  // namespace
 
-IdIndex::IdIndex(std::size_t expected) : m_slots(slots_for(expected), 0) { m_ids.reserve(expected); }
+IdIndex::IdIndex(std::size_t expected) : m_slots(hashed_slots_for(expected), 0) { m_ids.reserve(expected); }
 
-std::size_t IdIndex::slot_of(Id id) const {
+IdIndex::IdIndex(std::size_t expected, IdRange range) {
+    m_ids.reserve(expected);
+    // Indexed directly when that takes no more room than hashing would: a range at most twice as wide as
+    // the ids expected in it.
+    Id const width = range.high - range.low;
+    if (range.low <= range.high && width < 2 * std::max<std::size_t>(expected, 16)) {
+        m_direct = true;
+        m_low = range.low;
+        m_slots.assign(width + 1, 0);
+    } else {
+        m_slots.assign(hashed_slots_for(expected), 0);
+    }
+}
+
+std::size_t IdIndex::hashed_slot(Id id) const {
     std::size_t const mask = m_slots.size() - 1;
     std::size_t slot = static_cast<std::size_t>(mix(id)) & mask;
     while (m_slots[slot] != 0 && m_ids[m_slots[slot] - 1] != id) slot = (slot + 1) & mask;
@@ -32,26 +47,28 @@ std::size_t IdIndex::slot_of(Id id) const {
 }
 
 std::optional<std::uint32_t> IdIndex::find(Id id) const {
-    std::uint32_t const entry = m_slots[slot_of(id)];
+    std::uint32_t entry = 0;
+    if (!m_direct) entry = m_slots[hashed_slot(id)];
+    else if (in_range(id)) entry = m_slots[id - m_low];
     if (entry == 0) return std::nullopt;
     return entry - 1;
 }
 
 std::pair<std::uint32_t, bool> IdIndex::add(Id id) {
-    std::size_t slot = slot_of(id);
+    if (m_direct && !in_range(id)) hash_all(hashed_slots_for(m_ids.size() + 1));
+    std::size_t const slot = m_direct ? id - m_low : hashed_slot(id);
     if (m_slots[slot] != 0) return {m_slots[slot] - 1, false};
     if (m_ids.size() >= UINT32_MAX - 1) throw std::bad_alloc();  // far more ids than memory holds
     m_ids.push_back(id);
-    if (m_ids.size() * 2 > m_slots.size()) {
-        grow();
-    } else {
-        m_slots[slot] = static_cast<std::uint32_t>(m_ids.size());
-    }
+    if (!m_direct && m_ids.size() * 2 > m_slots.size()) hash_all(m_slots.size() * 2);
+    else m_slots[slot] = static_cast<std::uint32_t>(m_ids.size());
     return {static_cast<std::uint32_t>(m_ids.size() - 1), true};
 }
 
-void IdIndex::grow() {
-    m_slots.assign(m_slots.size() * 2, 0);
+// Every id kept, hashed into a table of that many slots.
+void IdIndex::hash_all(std::size_t slots) {
+    m_direct = false;
+    m_slots.assign(slots, 0);
     std::size_t const mask = m_slots.size() - 1;
     for (std::size_t number = 0; number < m_ids.size(); ++number) {
         std::size_t slot = static_cast<std::size_t>(mix(m_ids[number])) & mask;

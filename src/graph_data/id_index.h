@@ -11,11 +11,20 @@
 
 namespace graph_data {
 
-// An open hash table of four-byte numbers that probes the ids it keeps in order: a million ids take
-// 16 MB, not the 50 of a node-based map.
+// The ids from low to high, both included.
+struct IdRange {
+    Id low = 0;
+    Id high = 0;
+};
+
+// A table of four-byte numbers: indexed by the id itself when the ids fill most of a known range, as a
+// data file's numbered nodes do, so that ids in order are found in order; otherwise an open hash table
+// that probes the ids it keeps in order. A million ids take 12 to 16 MB, not the 50 of a node-based map.
 class IdIndex {
 public:
     explicit IdIndex(std::size_t expected = 0);
+    // The same, for ids expected within range; one outside it costs a rebuild as a hash table.
+    IdIndex(std::size_t expected, IdRange range);
 
     std::optional<std::uint32_t> find(Id id) const;
     // The number of id, and whether it was new: then it is size() - 1.
@@ -25,11 +34,14 @@ public:
     std::size_t size() const { return m_ids.size(); }
 
 private:
-    std::size_t slot_of(Id id) const;
-    void grow();
+    bool in_range(Id id) const { return id >= m_low && id - m_low < m_slots.size(); }
+    std::size_t hashed_slot(Id id) const;
+    void hash_all(std::size_t slots);
 
     std::vector<Id> m_ids;               // by number
-    std::vector<std::uint32_t> m_slots;  // number + 1, or 0 for an empty slot; a power of two of them
+    std::vector<std::uint32_t> m_slots;  // number + 1, or 0 for an empty slot
+    bool m_direct = false;               // slot id - m_low; otherwise a power of two of slots, hashed
+    Id m_low = 0;
 };
 
 }  // namespace graph_data

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,34 @@ TEST(IdIndex, KeepsEveryNumberAsItGrows) {
         if (!want.contains(other)) {
             EXPECT_EQ(ids.find(other), std::nullopt);
         }
+    }
+}
+
+// Ids that fill most of a range are indexed by the id itself; one outside the range, added late, turns
+// the table into a hash table that still knows every id by its number.
+TEST(IdIndex, IdsOfAKnownRangeAndOneOutsideIt) {
+    struct Case { char const* name; graph_data::IdRange range; std::vector<Id> ids; };
+    Case const cases[] = {
+        {"in order", {100, 199}, {100, 101, 150, 199}},
+        {"backwards and again", {0, 9}, {9, 3, 0, 3, 9}},
+        {"one outside, late", {1, 1000}, {5, 1000, 1, 1001, 7, 0, UINT64_MAX}},
+        {"a range too wide for its ids", {0, UINT64_MAX}, {0, UINT64_MAX, 42}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        IdIndex ids(c.ids.size(), c.range);
+        std::unordered_map<Id, std::uint32_t> want;
+        for (Id const id : c.ids) {
+            auto const [number, fresh] = ids.add(id);
+            auto const [known, added] = want.try_emplace(id, number);
+            EXPECT_EQ(fresh, added) << id;
+            EXPECT_EQ(number, known->second) << id;
+        }
+        for (auto const& [id, number] : want) EXPECT_EQ(ids.find(id), number) << id;
+        for (Id const other : {Id{2}, Id{99}, Id{200}, Id{UINT64_MAX - 1}})
+            if (!want.contains(other)) {
+                EXPECT_EQ(ids.find(other), std::nullopt) << other;
+            }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "picture/chart/layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -27,8 +28,13 @@ PositionMap place_nodes(graph_data::NodeTable const& nodes) {
     constexpr double radius = 300.0;
     constexpr double centre = 400.0;
 
-    PositionMap positions(nodes.size());
-    if (nodes.empty()) return positions;
+    if (nodes.empty()) return {};
+    graph_data::IdRange range{nodes[0].id, nodes[0].id};
+    for (graph_data::NodeView const node : nodes) {
+        range.low = std::min(range.low, node.id);
+        range.high = std::max(range.high, node.id);
+    }
+    PositionMap positions(nodes.size(), range);
     double const count = static_cast<double>(nodes.size());
     for (std::size_t k = 0; k < nodes.size(); ++k) {
         double const angle = static_cast<double>(k) * full_turn / count;

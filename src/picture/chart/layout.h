@@ -24,7 +24,8 @@ struct ChartPoint {
 class PositionMap {
 public:
     PositionMap() = default;
-    explicit PositionMap(std::size_t expected) : m_ids(expected) { m_points.reserve(expected); }
+    // Room for the ids of that many records, all within range.
+    PositionMap(std::size_t expected, graph_data::IdRange range) : m_ids(expected, range) { m_points.reserve(expected); }
     PositionMap(std::initializer_list<std::pair<graph_data::Id, ChartPoint>> points);
 
     // The point of an id, or nothing when no record carries it.
