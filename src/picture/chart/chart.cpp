@@ -6,7 +6,8 @@
 
 namespace picture {
 
-common::Status draw_item(Canvas& canvas, Fonts& fonts, ChartItems const& items, ChartItem const& item) {
+common::Status draw_item(Canvas& canvas, Fonts& fonts, ChartItems const& items, ChartItem const& item,
+                         PixelBox const& within) {
     switch (item.kind) {
         case ItemKind::link:
         case ItemKind::segment: fill_band(canvas, item.at, item.to, item.width(), item.colour); break;
@@ -14,7 +15,7 @@ common::Status draw_item(Canvas& canvas, Fonts& fonts, ChartItems const& items, 
         case ItemKind::label: {
             char digits[common::id_digits];
             return draw_text_at(canvas, fonts, common::id_text(items.id(item.node), digits), label_style, label_size,
-                                text_colour, label_at(item.at));
+                                text_colour, label_at(item.at), within);
         }
     }
     return common::success();
@@ -30,7 +31,7 @@ common::Status draw_chart(Canvas& chart, Fonts& fonts, ChartItems const& items, 
             return status.ok();
         }
         LabelCover const label = cover.label(item, now);
-        if (label.draw == LabelCover::Draw::whole) status = draw_item(chart, fonts, items, item);
+        if (label.draw == LabelCover::Draw::within) status = draw_item(chart, fonts, items, item, label.within);
         if (label.draw == LabelCover::Draw::runs) blend_runs(chart, fonts, label.runs, text_colour, label_size, now);
         return status.ok();
     });

@@ -14,7 +14,9 @@ namespace picture {
 // failure, which only a label can have: its text could not be drawn.
 common::Status draw_chart(Canvas& chart, Fonts& fonts, ChartItems const& items, Cover& cover);
 
-// One item: a line, a disc of radius 30, or the label of a node, its id, over its disc.
-common::Status draw_item(Canvas& canvas, Fonts& fonts, ChartItems const& items, ChartItem const& item);
+// One item: a line, a disc of radius 30, or the label of a node, its id, over its disc; of a label, what
+// lies within, and maybe more.
+common::Status draw_item(Canvas& canvas, Fonts& fonts, ChartItems const& items, ChartItem const& item,
+                         PixelBox const& within = every_pixel);
 
 }  // namespace picture

@@ -14,10 +14,12 @@ namespace picture {
 
 class CoverPlan;  // cover_plan.h
 
-// What to draw of a label: nothing, all of it, or the runs of it that a plan keeps, as far as they show.
+// What to draw of a label: nothing, what lies within a part of the chart (all of it, by the plain
+// rule), or the runs of it that a plan keeps, as far as they show.
 struct LabelCover {
-    enum class Draw { nothing, whole, runs };
-    Draw draw = Draw::whole;
+    enum class Draw { nothing, within, runs };
+    Draw draw = Draw::within;
+    PixelBox within = every_pixel;
     std::span<TextRun const> runs;
 };
 

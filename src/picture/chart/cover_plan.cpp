@@ -30,6 +30,20 @@ public:
     bool covers(Span const& span) const {
         return each_word(span, [](std::uint64_t word, std::uint64_t bits) { return (word & bits) == bits; });
     }
+    // The first and last pixels of the span that are not covered; false when it is covered whole.
+    bool uncovered(Span const& span, std::int64_t& first, std::int64_t& last) const {
+        first = -1;
+        each_word(span, [&, base = span.first / 64 * 64](std::uint64_t word, std::uint64_t bits) mutable {
+            std::uint64_t const open = bits & ~word;
+            if (open != 0) {
+                if (first < 0) first = base + std::countr_zero(open);
+                last = base + 63 - std::countl_zero(open);
+            }
+            base += 64;
+            return true;
+        });
+        return first >= 0;
+    }
     // Covers the span; calls fresh(row, first, last) for each run of pixels it covers anew, and tells
     // whether there was one.
     template <class Fresh>
@@ -179,12 +193,21 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
                     if (draws[slot]++ == 0) last_drawn[slot] = place;
                     break;
                 }
+                // Of a label drawn once, only what lies within its pixels that are not covered shows.
                 std::string_view const text = common::id_text(items.id(item.node), digits);
                 common::Result<PixelBox> const reach = text_reach(chart, fonts, text, label_style, label_size, label_at(item.at));
-                bool hidden = reach.ok();
-                for (std::int64_t row = reach.ok() ? reach.value().top : 0; hidden && row <= reach.value().bottom; ++row)
-                    hidden = mask.covers({row, reach.value().left, reach.value().right});
-                if (!hidden) m_shown.push_back(place);
+                PixelBox shows = reach.ok() ? PixelBox{} : every_pixel;
+                for (std::int64_t row = reach.ok() ? reach.value().top : 0; reach.ok() && row <= reach.value().bottom; ++row) {
+                    std::int64_t first = 0;
+                    std::int64_t last = 0;
+                    if (!mask.uncovered({row, reach.value().left, reach.value().right}, first, last)) continue;
+                    shows = shows.empty() ? PixelBox{first, row, last, row}
+                                          : PixelBox{std::min(shows.left, first), shows.top, std::max(shows.right, last), row};
+                }
+                if (!shows.empty()) {
+                    m_shown.push_back(place);
+                    m_label_within.push_back(shows);
+                }
                 break;
             }
         }
@@ -193,6 +216,7 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
     });
     m_items = place;
     m_next = m_shown.size();
+    m_next_within = m_label_within.size();
 
     // The labels drawn most often first, as far as their runs fit. A run shows from just after the last
     // opaque item on any of its pixels; pixels alike are kept together, and what shows no more after the
@@ -246,10 +270,13 @@ bool CoverPlan::shows(std::uint64_t time) {
 
 LabelCover CoverPlan::label(ChartItem const& item, std::uint64_t time) {
     std::uint32_t const slot = m_label_of_node[item.node];
-    if (slot == single) return {shows(time) ? LabelCover::Draw::whole : LabelCover::Draw::nothing, {}};
+    if (slot == single) {
+        if (!shows(time)) return {LabelCover::Draw::nothing, {}, {}};
+        return {LabelCover::Draw::within, m_label_within[--m_next_within], {}};
+    }
     LabelRuns const& runs = m_label_runs[slot];
-    if (!runs.kept) return {LabelCover::Draw::whole, {}};
-    return {LabelCover::Draw::runs, runs.runs};
+    if (!runs.kept) return {};
+    return {LabelCover::Draw::runs, every_pixel, runs.runs};
 }
 
 }  // namespace picture

@@ -34,6 +34,9 @@ private:
     // ascending; drawing, which counts forwards, meets them from the end.
     std::vector<std::uint64_t> m_shown;
     std::size_t m_next = 0;  // m_shown[m_next - 1] is the next that drawing can meet
+    // Of each once-drawn label that shows, in the same order, the box of its pixels that show.
+    std::vector<PixelBox> m_label_within;
+    std::size_t m_next_within = 0;
     // By node: the runs of a label drawn again and again, or single.
     std::vector<std::uint32_t> m_label_of_node;
     // Per label drawn again and again, its runs, unless they were not kept: then it is drawn whole.

@@ -3,6 +3,7 @@
 // weights. Internal to the text drawing.
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,18 +14,22 @@
 namespace picture::glyphs {
 
 // Calls row_part(covered, row, start, first, end) for each row of a glyph whose cell starts at cell_left,
-// cell_top that meets the canvas: its covered pixels [first, end) cut to the canvas, the first covered
-// pixel at start.
+// cell_top that meets the canvas: its covered pixels [first, end) cut to the canvas and to the rows
+// [first_row, end_row) and columns [first_column, end_column) given, the first covered pixel at start.
 template <class RowPart>
 void rows_on_canvas(Canvas const& canvas, Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top,
-                    RowPart&& row_part) {
-    std::int64_t const width = canvas.width();
+                    RowPart&& row_part, std::int64_t first_row = INT64_MIN, std::int64_t end_row = INT64_MAX,
+                    std::int64_t first_column = 0, std::int64_t end_column = INT64_MAX) {
+    first_row = std::max<std::int64_t>(first_row, canvas.first_row());
+    end_row = std::min<std::int64_t>(end_row, canvas.end_row());
+    first_column = std::max<std::int64_t>(first_column, 0);
+    end_column = std::min<std::int64_t>(end_column, canvas.width());
     for (Coverage::Row const& covered : glyph.rows) {
         std::int64_t const row = cell_top + covered.row;
-        if (row < canvas.first_row() || row >= canvas.end_row()) continue;
+        if (row < first_row || row >= end_row) continue;
         std::int64_t const start = cell_left + covered.column;
-        std::int64_t const first = std::max<std::int64_t>(start, 0);
-        std::int64_t const end = std::min<std::int64_t>(start + covered.length, width);
+        std::int64_t const first = std::max<std::int64_t>(start, first_column);
+        std::int64_t const end = std::min<std::int64_t>(start + covered.length, end_column);
         if (first < end) row_part(covered, row, start, first, end);
     }
 }

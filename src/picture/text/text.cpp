@@ -1,6 +1,7 @@
 #include "picture/text/text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "picture/text/glyph_cache.h"
@@ -45,18 +46,20 @@ common::Status glyphs_on_canvas(Canvas const& canvas, Fonts& fonts, std::string_
 }  // namespace
 
 common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text, FontStyle style, double size,
-                            Rgb colour, PixelPoint top_left) {
+                            Rgb colour, PixelPoint top_left, PixelBox const& within) {
     std::vector<std::int16_t> const& colour_bytes = fonts.colour_bytes(colour, cell_rows(size));
     std::int64_t const width = canvas.width();
-    return glyphs_on_canvas(canvas, fonts, text, style, size, top_left,
-                            [&](Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top) {
-                                glyphs::rows_on_canvas(canvas, glyph, cell_left, cell_top,
-                                                       [&](Coverage::Row const& covered, std::int64_t row,
-                                                           std::int64_t start, std::int64_t first, std::int64_t end) {
-                                                           glyphs::blend_row(canvas, glyph, covered, row, start, first,
-                                                                             end, width, colour_bytes);
-                                                       });
-                            });
+    // Past within.right, whole blocks may run on: those pixels are left in some state, as the caller lets.
+    auto const blend = [&](Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top) {
+        auto const row_part = [&](Coverage::Row const& covered, std::int64_t row, std::int64_t start, std::int64_t first,
+                                  std::int64_t end) {
+            glyphs::blend_row(canvas, glyph, covered, row, start, first, end, width, colour_bytes);
+        };
+        glyphs::rows_on_canvas(canvas, glyph, cell_left, cell_top, row_part, within.top,
+                               within.bottom == INT64_MAX ? INT64_MAX : within.bottom + 1, within.left,
+                               within.right == INT64_MAX ? INT64_MAX : within.right + 1);
+    };
+    return glyphs_on_canvas(canvas, fonts, text, style, size, top_left, blend);
 }
 
 common::Result<std::vector<TextRun>> text_runs(Canvas const& canvas, Fonts& fonts, std::string_view text,

@@ -2,6 +2,7 @@
 // Text on the canvas: UTF-8 in the faces of Fonts, rendered by FreeType.
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -14,14 +15,22 @@
 
 namespace picture {
 
+// The rows [top, bottom] and columns [left, right] of a part of the canvas; empty when top > bottom.
+struct PixelBox {
+    std::int64_t left = 0, top = 0, right = -1, bottom = -1;
+    bool empty() const { return top > bottom || left > right; }
+};
+inline constexpr PixelBox every_pixel{INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX};
+
 // Draws UTF-8 text of the given size with its box's top-left corner on top_left; pixels off the
-// canvas are dropped.
+// canvas are dropped, and so are those outside within, which may also be left in any other state:
+// they are for what covers them later.
 //
 // The em is size / 1.24 pixels. Each character is rendered unhinted, in grey levels, into a cell of
 // size x size pixels whose top row is top_left.row - floor(0.24 em) and whose left column is the pen
 // truncated; the baseline is one em below the cell top. A character the face lacks is drawn as U+FFFD.
 common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text, FontStyle style, double size,
-                            Rgb colour, PixelPoint top_left);
+                            Rgb colour, PixelPoint top_left, PixelBox const& within = every_pixel);
 
 // The pixels [first, end) of a row that drawing a text blends, by weights that the glyph cache of the
 // Fonts it was made with keeps; bytes of them are blended, whole blocks past end only where that changes
@@ -44,12 +53,7 @@ common::Result<std::vector<TextRun>> text_runs(Canvas const& canvas, Fonts& font
 void blend_runs(Canvas& canvas, Fonts& fonts, std::span<TextRun const> runs, Rgb colour, double size,
                 std::uint64_t time = 0);
 
-// The rows [top, bottom] and columns [left, right] that hold every pixel of the canvas drawing a text
-// can change: empty (top > bottom) when it changes none.
-struct PixelBox {
-    std::int64_t left = 0, top = 0, right = -1, bottom = -1;
-    bool empty() const { return top > bottom; }
-};
+// The box that holds every pixel of the canvas drawing a text can change: empty when it changes none.
 common::Result<PixelBox> text_reach(Canvas const& canvas, Fonts& fonts, std::string_view text, FontStyle style,
                                     double size, PixelPoint top_left);
 
