@@ -154,7 +154,7 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
                                           static_cast<std::size_t>(item.at.column);
                 any = false;
                 if (!disc_on[pixel]) disc_spans(item.at, disc_radius, clip, cover_all);
-                if (any) m_shown.push_back(place);
+                if (any) m_shown.push(place);
                 disc_on[pixel] = true;
                 break;
             }
@@ -164,12 +164,12 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
                 // what covers. Every segment from one place of the path is the same band: it is the
                 // first met that is added.
                 if (item.path_place == ChartItem::closing) {
-                    m_shown.push_back(place);
+                    m_shown.push(place);
                     joined.insert(pixel_pair(item.at, item.to));
                 } else if (!segment_from[item.path_place]) {
                     any = false;
                     band_spans(item.at, item.to, segment_width, clip, cover_all);
-                    if (any) m_shown.push_back(place);
+                    if (any) m_shown.push(place);
                     segment_from[item.path_place] = true;
                     joined.insert(pixel_pair(item.at, item.to));
                 }
@@ -184,7 +184,7 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
                 PixelPoint const middle{(item.at.column + item.to.column) / 2, (item.at.row + item.to.row) / 2};
                 if (!mask.covers({middle.row, middle.column, middle.column}) ||
                     !band_spans(item.at, item.to, link_width, clip, covered))
-                    m_shown.push_back(place);
+                    m_shown.push(place);
                 break;
             }
             case ItemKind::label: {
@@ -205,8 +205,9 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
                                           : PixelBox{std::min(shows.left, first), shows.top, std::max(shows.right, last), row};
                 }
                 if (!shows.empty()) {
-                    m_shown.push_back(place);
-                    m_label_within.push_back(shows);
+                    m_shown.push(place);
+                    auto const narrow = [](std::int64_t value) { return static_cast<std::int16_t>(value); };
+                    m_label_within.push_back({narrow(shows.left), narrow(shows.top), narrow(shows.right), narrow(shows.bottom)});
                 }
                 break;
             }
@@ -215,7 +216,6 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
         return true;
     });
     m_items = place;
-    m_next = m_shown.size();
     m_next_within = m_label_within.size();
 
     // The labels drawn most often first, as far as their runs fit. A run shows from just after the last
@@ -260,19 +260,48 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
     }
 }
 
-bool CoverPlan::shows(std::uint64_t time) {
-    std::uint64_t const from_end = m_items - 1 - time;
-    while (m_next > 0 && m_shown[m_next - 1] > from_end) --m_next;
-    if (m_next == 0 || m_shown[m_next - 1] != from_end) return false;
-    --m_next;
+void Places::push(std::uint64_t place) {
+    std::uint64_t const gap = place - m_last;  // the first from 0
+    if (gap < wide) {
+        m_gaps.push_back(static_cast<std::uint8_t>(gap));
+    } else {
+        for (int byte = 0; byte < 8; ++byte) m_gaps.push_back(static_cast<std::uint8_t>(gap >> (8 * byte)));
+        m_gaps.push_back(wide);
+    }
+    m_last = place;
+    ++m_count;
+}
+
+bool Places::take(std::uint64_t place) {
+    // Read from the end: a gap's byte, or the marker after the eight bytes of a wide one.
+    auto const step_back = [&] {
+        std::uint8_t const last = m_gaps.back();
+        m_gaps.pop_back();
+        std::uint64_t gap = last;
+        if (last == wide) {
+            gap = 0;
+            for (int byte = 7; byte >= 0; --byte) {
+                gap |= std::uint64_t{m_gaps.back()} << (8 * byte);
+                m_gaps.pop_back();
+            }
+        }
+        m_last -= gap;
+        --m_count;
+    };
+    while (m_count > 0 && m_last > place) step_back();
+    if (m_count == 0 || m_last != place) return false;
+    step_back();
     return true;
 }
+
+bool CoverPlan::shows(std::uint64_t time) { return m_shown.take(m_items - 1 - time); }
 
 LabelCover CoverPlan::label(ChartItem const& item, std::uint64_t time) {
     std::uint32_t const slot = m_label_of_node[item.node];
     if (slot == single) {
         if (!shows(time)) return {LabelCover::Draw::nothing, {}, {}};
-        return {LabelCover::Draw::within, m_label_within[--m_next_within], {}};
+        Window const within = m_label_within[--m_next_within];
+        return {LabelCover::Draw::within, PixelBox{within.left, within.top, within.right, within.bottom}, {}};
     }
     LabelRuns const& runs = m_label_runs[slot];
     if (!runs.kept) return {};

@@ -19,6 +19,22 @@
 
 namespace picture {
 
+// Places in ascending order, pushed by the walk from the last item back and taken by drawing from the
+// last pushed down, kept as the gaps between them: a byte each where it fits, so that a million items
+// that show take a megabyte, not eight.
+class Places {
+public:
+    void push(std::uint64_t place);
+    // Whether place is the next to take, which is taken; the places above it are passed over.
+    bool take(std::uint64_t place);
+
+private:
+    static constexpr std::uint8_t wide = 255;  // marks a gap held in the eight bytes before it
+    std::vector<std::uint8_t> m_gaps;
+    std::uint64_t m_last = 0;       // the place last pushed, then the next to take
+    std::size_t m_count = 0;        // places not yet taken
+};
+
 class CoverPlan {
 public:
     CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items);
@@ -30,12 +46,14 @@ private:
     static constexpr std::uint32_t single = UINT32_MAX;  // a label drawn once
 
     std::uint64_t m_items = 0;
-    // The places, counted from the last item back, of the lines, discs and once-drawn labels that show,
-    // ascending; drawing, which counts forwards, meets them from the end.
-    std::vector<std::uint64_t> m_shown;
-    std::size_t m_next = 0;  // m_shown[m_next - 1] is the next that drawing can meet
+    // The places, counted from the last item back, of the lines, discs and once-drawn labels that show;
+    // drawing, which counts forwards, meets them from the last.
+    Places m_shown;
     // Of each once-drawn label that shows, in the same order, the box of its pixels that show.
-    std::vector<PixelBox> m_label_within;
+    struct Window {
+        std::int16_t left, top, right, bottom;  // chart pixels, far inside 16 bits
+    };
+    std::vector<Window> m_label_within;
     std::size_t m_next_within = 0;
     // By node: the runs of a label drawn again and again, or single.
     std::vector<std::uint32_t> m_label_of_node;
