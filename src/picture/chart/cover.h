@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 
 #include "picture/chart/items.h"
+#include "picture/chart/label_cover.h"
 #include "picture/paint/canvas.h"
 #include "picture/text/fonts.h"
 #include "picture/text/text.h"
@@ -13,15 +13,6 @@
 namespace picture {
 
 class CoverPlan;  // cover_plan.h
-
-// What to draw of a label: nothing, what lies within a part of the chart (all of it, by the plain
-// rule), or the runs of it that a plan keeps, as far as they show.
-struct LabelCover {
-    enum class Draw { nothing, within, runs };
-    Draw draw = Draw::within;
-    PixelBox within = every_pixel;
-    std::span<TextRun const> runs;
-};
 
 class Cover {
 public:

@@ -116,14 +116,16 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
     std::vector<std::uint64_t> draws(again.size(), 0);
     std::vector<std::uint64_t> last_drawn(again.size(), 0);  // counted from the end
 
-    // Which opaque item last covers each pixel, as its place in `covers`, from 1; 0 for none. Only the
-    // labels drawn again and again read it, and only the pixels covered are ever touched.
+    // Which opaque item last covers each pixel, as its place in `covers`, from 1; 0 for none, and
+    // unknown_cover past what 16 bits count, which the labels then take for none, blending what may not
+    // show. Only the labels drawn again and again read it.
+    constexpr std::uint16_t unknown_cover = UINT16_MAX;
     common::PageBuffer raster;
-    std::uint32_t* last_cover = nullptr;
+    std::uint16_t* last_cover = nullptr;
     if (!again.empty()) {
-        raster = common::allocate_pages(columns * static_cast<std::size_t>(clip.end_row - clip.first_row) * sizeof(std::uint32_t));
+        raster = common::allocate_pages(columns * static_cast<std::size_t>(clip.end_row - clip.first_row) * sizeof(std::uint16_t));
         if (!raster) throw std::bad_alloc();
-        last_cover = reinterpret_cast<std::uint32_t*>(raster.get());
+        last_cover = reinterpret_cast<std::uint16_t*>(raster.get());
     }
     std::vector<std::uint64_t> covers;  // the place, from the end, of each item that covered pixels anew
 
@@ -136,8 +138,8 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
         return mask.add(span, [&](std::int64_t row, std::int64_t first, std::int64_t last) {
             if (!last_cover) return;
             if (covers.empty() || covers.back() != place) covers.push_back(place);
-            std::uint32_t* const at = last_cover + static_cast<std::size_t>(row - clip.first_row) * columns;
-            std::fill(at + first, at + last + 1, static_cast<std::uint32_t>(covers.size()));
+            std::uint16_t* const at = last_cover + static_cast<std::size_t>(row - clip.first_row) * columns;
+            std::fill(at + first, at + last + 1, static_cast<std::uint16_t>(std::min<std::size_t>(covers.size(), unknown_cover)));
         });
     };
     bool any = false;
@@ -227,8 +229,9 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
     m_label_runs.resize(again.size());
     std::size_t kept = 0;
     auto const shows_from = [&](std::int64_t row, std::int64_t column) -> std::uint64_t {
-        std::uint32_t const cover = last_cover[static_cast<std::size_t>(row - clip.first_row) * columns + static_cast<std::size_t>(column)];
-        return cover == 0 ? 0 : m_items - covers[cover - 1];  // just after that item, counted forwards
+        std::uint16_t const cover = last_cover[static_cast<std::size_t>(row - clip.first_row) * columns + static_cast<std::size_t>(column)];
+        if (cover == 0 || cover == unknown_cover) return 0;
+        return m_items - covers[cover - 1];  // just after that item, counted forwards
     };
     for (std::uint32_t const slot : by_draws) {
         if (draws[slot] < 2) break;  // drawn once, a label costs no more than its runs

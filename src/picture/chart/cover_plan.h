@@ -14,8 +14,11 @@
 #include <memory>
 #include <vector>
 
-#include "picture/chart/cover.h"
 #include "picture/chart/items.h"
+#include "picture/chart/label_cover.h"
+#include "picture/paint/canvas.h"
+#include "picture/text/fonts.h"
+#include "picture/text/text.h"
 
 namespace picture {
 

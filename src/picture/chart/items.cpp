@@ -71,8 +71,8 @@ void ChartItems::loop_records(graph_data::LoopSpan loop, std::vector<std::uint32
         records.insert(records.end(), m_path_records.begin() + m_path_records_start[node],
                        m_path_records.begin() + m_path_records_start[node + 1]);
     }
-    // An id the loop holds twice marks its records once.
-    std::sort(records.begin(), records.end());
+    // An id the loop holds twice marks its records once. A path along the table is in order already.
+    if (!std::is_sorted(records.begin(), records.end())) std::sort(records.begin(), records.end());
     records.erase(std::unique(records.begin(), records.end()), records.end());
 }
 

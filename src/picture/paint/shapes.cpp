@@ -160,7 +160,7 @@ bool band_covered(PixelPoint from, PixelPoint to, int narrow, int wide, int radi
     Offset const a = offset(inner[0], from), b = offset(inner[3], from), c = offset(outer[0], from), e = offset(outer[3], from);
     if (a != offset(inner[1], to) || b != offset(inner[2], to) || c != offset(outer[1], to) || e != offset(outer[2], to))
         return false;
-    // In the line's own frame, scaled by its length: across it and along it.
+    // In the line's own coordinates, scaled by its length: across it and along it.
     auto const across = [&](Offset o) { return d_column * o.row - d_row * o.column; };
     auto const along = [&](Offset o) { return d_column * o.column + d_row * o.row; };
     std::int64_t const outer_low = std::min(across(c), across(e));

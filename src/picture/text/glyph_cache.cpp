@@ -20,6 +20,17 @@ void CharacterSet::insert(char32_t code) {
     if (at == others.end() || *at != code) others.insert(at, code);
 }
 
+void CharacterSet::insert_all(CharacterSet const& other) {
+    for (char32_t code = 0; code < ascii_end; ++code) ascii[code] = ascii[code] || other.ascii[code];
+    for (char32_t const code : other.others) insert(code);
+}
+
+bool CharacterSet::holds(CharacterSet const& other) const {
+    for (char32_t code = 0; code < ascii_end; ++code)
+        if (other.ascii[code] && !ascii[code]) return false;
+    return std::includes(others.begin(), others.end(), other.others.begin(), other.others.end());
+}
+
 namespace glyphs {
 
 namespace {

@@ -59,7 +59,8 @@ struct CharacterSet {
     std::array<bool, ascii_end> ascii{};
     std::vector<char32_t> others;  // ascending
     void insert(char32_t code);
-    bool operator==(CharacterSet const&) const = default;
+    void insert_all(CharacterSet const& other);
+    bool holds(CharacterSet const& other) const;
 };
 
 // One face of a style, and what has been asked of it.
@@ -78,8 +79,8 @@ struct Face {
     std::vector<FT_Fixed> advance;                 // by glyph index, font units; unknown_advance until asked
     std::vector<std::int32_t> ascii_kerning;       // by (left code x 128 + right code); unknown_kerning until asked
     std::unordered_map<std::uint64_t, FT_Pos> kerning;  // the other pairs, by (left index << 32 | right index)
-    // The set last asked whether any pair of it moves the pen left, and the answer.
-    std::optional<std::pair<CharacterSet, bool>> steady_set;
+    // The largest set found to have no pair that moves the pen left.
+    std::optional<CharacterSet> steady_set;
 };
 
 namespace glyphs {

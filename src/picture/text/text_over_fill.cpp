@@ -31,10 +31,8 @@ CharacterSet characters_of(std::string_view text) {
 }
 
 // Whether the face gives the advance of every character of the set and the kerning of every pair of them,
-// and no pair moves the pen left: advance plus kerning is never negative. Kept for the set last asked
-// about: the lines of one text are mostly made of the same characters.
-bool pen_never_moves_left(Face& face, CharacterSet const& set) {
-    if (face.steady_set && face.steady_set->first == set) return face.steady_set->second;
+// and no pair moves the pen left: advance plus kerning is never negative.
+bool pairs_never_move_left(Face& face, CharacterSet const& set) {
     std::vector<Character> members;
     for (char32_t code = 0; code < Face::ascii_end; ++code)
         if (set.ascii[code]) members.push_back(glyphs::character(face, code));
@@ -50,8 +48,24 @@ bool pen_never_moves_left(Face& face, CharacterSet const& set) {
         }
         steady = steady && advance.ok();
     }
-    face.steady_set.emplace(set, steady);
     return steady;
+}
+
+// The same, from the largest set found so: the lines of one text are made of much the same characters,
+// so that after a few lines every line's are among those already asked about.
+bool pen_never_moves_left(Face& face, CharacterSet const& set) {
+    if (face.steady_set && face.steady_set->holds(set)) return true;
+    if (face.steady_set) {
+        CharacterSet joined = *face.steady_set;
+        joined.insert_all(set);
+        if (pairs_never_move_left(face, joined)) {
+            face.steady_set = std::move(joined);
+            return true;
+        }
+    }
+    if (!pairs_never_move_left(face, set)) return false;
+    face.steady_set = set;
+    return true;
 }
 
 // Each row of the glyph blended over a row of fill, as it would be on the canvas.

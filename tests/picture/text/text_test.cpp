@@ -279,4 +279,24 @@ TEST_F(TextDrawing, RunsAndReachHoldWhatTheDrawingChanges) {
     }
 }
 
+// A label drawn within the box of its pixels that stay uncovered: inside the box every pixel is as the
+// whole drawing leaves it; outside, the pixels are for what covers them later.
+TEST_F(TextDrawing, WithinABoxDrawsWhatTheWholeDrawsThere) {
+    picture::PixelBox const boxes[] = {{30, 12, 70, 30}, {0, 0, 5, 49}, {61, 40, 99, 49}, {50, 20, 49, 30}, picture::every_pixel};
+    auto whole = blank_canvas(100, 50);
+    draw(*whole, "1234567", FontStyle::bold, 40, {-5, 10});
+    for (picture::PixelBox const& box : boxes) {
+        SCOPED_TRACE(::testing::Message() << box.left << ", " << box.top << " to " << box.right << ", " << box.bottom);
+        auto within = blank_canvas(100, 50);
+        ASSERT_TRUE(picture::draw_text_at(*within, fonts, "1234567", FontStyle::bold, 40, picture::text_colour, {-5, 10}, box).ok());
+        for (int row = 0; row < 50; ++row)
+            for (int column = 0; column < 100; ++column) {
+                bool const inside = column >= box.left && column <= box.right && row >= box.top && row <= box.bottom;
+                if (inside) {
+                    ASSERT_EQ(within->at(column, row), whole->at(column, row)) << column << ", " << row;
+                }
+            }
+    }
+}
+
 }  // namespace
