@@ -16,8 +16,7 @@ namespace common {
 class Output {
 public:
     // 128 KiB: small enough to stay in the processor's cache between filling and writing, large enough
-    // that a widened pipe takes several writes before the reader must catch up. Measured on a 391 MB
-    // report into a pipe, it beat 512 KiB and 1 MiB buffers by a tenth.
+    // that a widened pipe takes several writes before the reader must catch up (bench/README.md).
     static constexpr std::size_t default_capacity = std::size_t{1} << 17;
 
     explicit Output(int fd, std::size_t capacity = default_capacity);

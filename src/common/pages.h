@@ -13,8 +13,8 @@ namespace common {
 using PageBuffer = std::unique_ptr<std::uint8_t[], CFree<std::free>>;
 
 // A zeroed block of bytes, or null when it cannot be had. Each 4 KiB page of a fresh block costs a page
-// fault when first touched, which on a virtual machine costs more than writing the page; a block of a
-// megabyte or more is asked for on huge pages instead (only a hint, on Linux), so that it costs one.
+// fault when first touched, dear on a virtual machine; a block of a megabyte or more is asked for on
+// huge pages instead (only a hint, on Linux), so that it costs one (bench/README.md).
 PageBuffer allocate_pages(std::size_t bytes);
 
 }  // namespace common
