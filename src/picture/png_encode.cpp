@@ -21,6 +21,12 @@ constexpr std::uint32_t level_buffer_bytes = ISAL_DEF_LVL1_DEFAULT;
 // over every row.
 constexpr std::uint8_t filter_none = 0;
 
+// The bytes igzip is told came before the stream: none can start a match, as the stream's first byte,
+// a filter type, differs from them.
+constexpr std::uint8_t history_byte = 0xFF;
+static_assert(history_byte != filter_none);
+static_assert(sizeof(isal_dict) <= png_batch_bytes, "the history is built in the batch");
+
 constexpr std::uint32_t max_dimension = 0x7FFF'FFFF;
 constexpr std::uint32_t max_row_pixels = 0xFFFF'FFFF / 3;
 
@@ -94,8 +100,8 @@ common::Result<std::unique_ptr<PngEncoder>> PngEncoder::create(std::uint32_t wid
     common::PageBuffer memory = common::allocate_pages(encoder_memory_bytes);
     if (!memory)
         return common::Error{"cannot allocate " + std::to_string(encoder_memory_bytes) + " bytes for the encoder"};
-    std::uint8_t* const start = memory.get();
-    return std::unique_ptr<PngEncoder>(new PngEncoder(width, height, std::move(sink), start, std::move(memory)));
+    std::uint8_t* const block = memory.get();
+    return start(std::unique_ptr<PngEncoder>(new PngEncoder(width, height, std::move(sink), block, std::move(memory))));
 }
 
 common::Result<std::unique_ptr<PngEncoder>> PngEncoder::create(std::uint32_t width, std::uint32_t height,
@@ -105,7 +111,25 @@ common::Result<std::unique_ptr<PngEncoder>> PngEncoder::create(std::uint32_t wid
     if (memory.size() < encoder_memory_bytes || address % memory_alignment != 0)
         return common::Error{"the encoder needs " + std::to_string(encoder_memory_bytes) + " bytes aligned to " +
                              std::to_string(memory_alignment)};
-    return std::unique_ptr<PngEncoder>(new PngEncoder(width, height, std::move(sink), memory.data(), nullptr));
+    return start(std::unique_ptr<PngEncoder>(new PngEncoder(width, height, std::move(sink), memory.data(), nullptr)));
+}
+
+// igzip 2.30's x86 level-1 body (isal_deflate_icf_body_hash_hist_01, _02, _04) starts a stream with no
+// history by taking its first byte on its own, and there hashes bits 16 to 47 of the stream state's
+// address where the third byte belongs: the hash table, and so the matches, then depend on where the
+// state lies. Given a history, it never takes that path. This one is never matched, so the stream needs
+// no dictionary: its hash table of zeros sends each slot's first look-up to the stream's first byte,
+// except the first byte's own, which reaches the whole window back, to the history's first byte.
+common::Result<std::unique_ptr<PngEncoder>> PngEncoder::start(std::unique_ptr<PngEncoder> encoder) {
+    // Built in the batch, which no row has reached yet; igzip copies it.
+    auto* const history = new (encoder->m_batch) isal_dict{};
+    history->level = deflate_level;
+    history->hist_size = ISAL_DEF_HIST_SIZE;
+    history->hash_size = IGZIP_LVL1_HASH_SIZE;
+    std::fill(std::begin(history->history), std::end(history->history), history_byte);
+    if (int rc = isal_deflate_reset_dict(encoder->m_stream, history); rc != COMP_OK)
+        return common::Error{"isal_deflate_reset_dict failed, error " + std::to_string(rc)};
+    return encoder;
 }
 
 PngEncoder::PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink, std::uint8_t* memory,

@@ -54,6 +54,7 @@ public:
 private:
     PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink, std::uint8_t* memory,
                common::PageBuffer owned);
+    static common::Result<std::unique_ptr<PngEncoder>> start(std::unique_ptr<PngEncoder> encoder);
     common::Status compress(std::uint8_t const* bytes, std::size_t count, bool end_of_stream);
     common::Status compress_batch(bool end_of_stream);
     common::Status send_idat();
