@@ -1,9 +1,8 @@
 // The Windows build, run under Wine, must behave byte for byte like the Linux build. scripts/windows-test.sh
 // cross-builds the executable, prepares a Wine prefix whose Arial is Liberation Sans and names both here;
 // otherwise these tests skip. The Linux side is pinned to the same font files through its own fontconfig file.
-// graph.png is compared by its pixels, not its bytes. Both sides link the same ISA-L, yet its deflate is not
-// repeatable from process to process: about one Linux run in a thousand misses a match that the others find
-// (none did with address randomisation off), so the file differs in a few bytes and holds the same pixels.
+// graph.png is compared byte for byte as well: both sides deflate with the same ISA-L, and the encoder starts
+// igzip's stream so that its bytes follow from the rows alone, not from where the process's memory lies.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -133,7 +132,7 @@ testing::AssertionResult same_bytes(std::string_view on_windows, std::string_vie
            << "\n  linux:   " << testing::PrintToString(std::string(on_linux.substr(from, 80)));
 }
 
-// The same image, or the first pixel where the two pictures part.
+// The same image, or the first pixel where the two pictures part: what differing files differ in.
 testing::AssertionResult same_picture(fs::path const& on_windows, fs::path const& on_linux) {
     support::DecodedPng const a = support::read_png_file(on_windows);
     support::DecodedPng const b = support::read_png_file(on_linux);
@@ -202,7 +201,12 @@ protected:
         }
         ASSERT_EQ(windows_run.picture, linux_run.picture);
         if (linux_run.picture && !c.picture_blocked) {
-            EXPECT_TRUE(same_picture(windows_dir / "graph.png", linux_dir / "graph.png"));
+            std::string const windows_png = read_file(windows_dir / "graph.png");
+            std::string const linux_png = read_file(linux_dir / "graph.png");
+            EXPECT_TRUE(same_bytes(windows_png, linux_png)) << "in graph.png";
+            if (windows_png != linux_png) {
+                EXPECT_TRUE(same_picture(windows_dir / "graph.png", linux_dir / "graph.png"));
+            }
         }
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,12 @@ constexpr std::uint32_t level_buffer_bytes = ISAL_DEF_LVL1_DEFAULT;
 // over every row.
 constexpr std::uint8_t filter_none = 0;
 
+// The bytes igzip is told came before the stream: none can start a match, as the stream's first byte,
+// a filter type, differs from them.
+constexpr std::uint8_t history_byte = 0xFF;
+static_assert(history_byte != filter_none);
+static_assert(sizeof(isal_dict) <= png_batch_bytes, "the history is built in the batch");
+
 constexpr std::uint32_t max_dimension = 0x7FFF'FFFF;
 constexpr std::uint32_t max_row_pixels = 0xFFFF'FFFF / 3;
 
@@ -28,7 +35,10 @@ constexpr std::size_t chunk_frame_bytes = 12;  // length and type before the dat
 constexpr std::size_t ihdr_data_bytes = 13;
 constexpr std::size_t out_bytes = signature_bytes + (chunk_frame_bytes + ihdr_data_bytes) +
                                   (chunk_frame_bytes + png_idat_bytes) + chunk_frame_bytes;
-constexpr std::size_t memory_bytes = png_batch_bytes + level_buffer_bytes + out_bytes;
+constexpr std::size_t memory_alignment = 64;
+constexpr std::size_t stream_bytes = (sizeof(isal_zstream) + memory_alignment - 1) / memory_alignment *
+                                     memory_alignment;
+constexpr std::size_t encoder_memory_bytes = stream_bytes + level_buffer_bytes + png_batch_bytes + out_bytes;
 
 std::uint8_t* put_be32(std::uint8_t* out, std::uint32_t value) {
     *out++ = static_cast<std::uint8_t>(value >> 24);
@@ -69,35 +79,76 @@ std::uint8_t* put_iend(std::uint8_t* chunk) {
     return seal_chunk(chunk, "IEND", 0);
 }
 
+// A row must also fit in one input of igzip, whose counts are 32-bit.
+common::Status check_size(std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0 || width > max_row_pixels || height > max_dimension)
+        return common::Error{"a PNG cannot be " + std::to_string(width) + " x " + std::to_string(height) + " pixels"};
+    return common::success();
+}
+
 }  // namespace
+
+std::size_t PngEncoder::memory_bytes() {
+    return encoder_memory_bytes;
+}
 
 common::Result<std::unique_ptr<PngEncoder>> PngEncoder::create(std::uint32_t width, std::uint32_t height,
                                                                PngSink sink) {
-    // A row must also fit in one input of igzip, whose counts are 32-bit.
-    if (width == 0 || height == 0 || width > max_row_pixels || height > max_dimension)
-        return common::Error{"a PNG cannot be " + std::to_string(width) + " x " + std::to_string(height) + " pixels"};
-    // One block for the batch, igzip's level buffer and the chunk being written, so that it can lie on a
-    // huge page: touched 4 KiB at a time, its page faults cost even a small picture a twentieth of its run.
-    common::PageBuffer memory = common::allocate_pages(memory_bytes);
-    if (!memory) return common::Error{"cannot allocate " + std::to_string(memory_bytes) + " bytes for the encoder"};
-    return std::unique_ptr<PngEncoder>(new PngEncoder(width, height, std::move(sink), std::move(memory)));
+    if (common::Status size = check_size(width, height); !size.ok()) return size.error();
+    // One block for igzip's state and buffers and the chunk being written, so that it can lie on a huge
+    // page: touched 4 KiB at a time, its page faults cost even a small picture a twentieth of its run.
+    common::PageBuffer memory = common::allocate_pages(encoder_memory_bytes);
+    if (!memory)
+        return common::Error{"cannot allocate " + std::to_string(encoder_memory_bytes) + " bytes for the encoder"};
+    std::uint8_t* const block = memory.get();
+    return start(std::unique_ptr<PngEncoder>(new PngEncoder(width, height, std::move(sink), block, std::move(memory))));
 }
 
-PngEncoder::PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink, common::PageBuffer memory)
-    : m_height(height), m_row_bytes(std::size_t{width} * 3), m_sink(std::move(sink)), m_memory(std::move(memory)),
-      m_batch(m_memory.get()), m_level_buffer(m_batch + png_batch_bytes), m_out(m_level_buffer + level_buffer_bytes) {
-    isal_deflate_init(&m_stream);
-    m_stream.level = deflate_level;
-    m_stream.level_buf = m_level_buffer;
-    m_stream.level_buf_size = level_buffer_bytes;
-    m_stream.gzip_flag = IGZIP_ZLIB;
+common::Result<std::unique_ptr<PngEncoder>> PngEncoder::create(std::uint32_t width, std::uint32_t height,
+                                                               PngSink sink, std::span<std::uint8_t> memory) {
+    if (common::Status size = check_size(width, height); !size.ok()) return size.error();
+    auto const address = reinterpret_cast<std::uintptr_t>(memory.data());
+    if (memory.size() < encoder_memory_bytes || address % memory_alignment != 0)
+        return common::Error{"the encoder needs " + std::to_string(encoder_memory_bytes) + " bytes aligned to " +
+                             std::to_string(memory_alignment)};
+    return start(std::unique_ptr<PngEncoder>(new PngEncoder(width, height, std::move(sink), memory.data(), nullptr)));
+}
+
+// igzip 2.30's x86 level-1 body (isal_deflate_icf_body_hash_hist_01, _02, _04) starts a stream with no
+// history by taking its first byte on its own, and there hashes bits 16 to 47 of the stream state's
+// address where the third byte belongs: the hash table, and so the matches, then depend on where the
+// state lies. Given a history, it never takes that path. This one is never matched, so the stream needs
+// no dictionary: its hash table of zeros sends each slot's first look-up to the stream's first byte,
+// except the first byte's own, which reaches the whole window back, to the history's first byte.
+common::Result<std::unique_ptr<PngEncoder>> PngEncoder::start(std::unique_ptr<PngEncoder> encoder) {
+    // Built in the batch, which no row has reached yet; igzip copies it.
+    auto* const history = new (encoder->m_batch) isal_dict{};
+    history->level = deflate_level;
+    history->hist_size = ISAL_DEF_HIST_SIZE;
+    history->hash_size = IGZIP_LVL1_HASH_SIZE;
+    std::fill(std::begin(history->history), std::end(history->history), history_byte);
+    if (int rc = isal_deflate_reset_dict(encoder->m_stream, history); rc != COMP_OK)
+        return common::Error{"isal_deflate_reset_dict failed, error " + std::to_string(rc)};
+    return encoder;
+}
+
+PngEncoder::PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink, std::uint8_t* memory,
+                       common::PageBuffer owned)
+    : m_height(height), m_row_bytes(std::size_t{width} * 3), m_sink(std::move(sink)), m_owned(std::move(owned)),
+      m_stream(new (memory) isal_zstream{}), m_level_buffer(memory + stream_bytes),
+      m_batch(m_level_buffer + level_buffer_bytes), m_out(m_batch + png_batch_bytes) {
+    isal_deflate_init(m_stream);
+    m_stream->level = deflate_level;
+    m_stream->level_buf = m_level_buffer;
+    m_stream->level_buf_size = level_buffer_bytes;
+    m_stream->gzip_flag = IGZIP_ZLIB;
     m_idat_start = static_cast<std::size_t>(put_ihdr(put_signature(m_out), width, height) - m_out);
     start_idat();
 }
 
 void PngEncoder::start_idat() {
-    m_stream.next_out = m_out + m_idat_start + 8;
-    m_stream.avail_out = png_idat_bytes;
+    m_stream->next_out = m_out + m_idat_start + 8;
+    m_stream->avail_out = png_idat_bytes;
 }
 
 common::Status PngEncoder::fail(common::Error error) {
@@ -115,14 +166,14 @@ common::Status PngEncoder::send_idat() {
 }
 
 common::Status PngEncoder::compress(std::uint8_t const* bytes, std::size_t count, bool end_of_stream) {
-    m_stream.next_in = const_cast<std::uint8_t*>(bytes);  // igzip only reads its input
-    m_stream.avail_in = static_cast<std::uint32_t>(count);
-    m_stream.end_of_stream = end_of_stream ? 1 : 0;
+    m_stream->next_in = const_cast<std::uint8_t*>(bytes);  // igzip only reads its input
+    m_stream->avail_in = static_cast<std::uint32_t>(count);
+    m_stream->end_of_stream = end_of_stream ? 1 : 0;
     // igzip returns once its input is taken or its output full; at the end, once the stream has ended.
-    while (m_stream.avail_in != 0 || (end_of_stream && m_stream.internal_state.state != ZSTATE_END)) {
-        if (m_stream.avail_out == 0)
+    while (m_stream->avail_in != 0 || (end_of_stream && m_stream->internal_state.state != ZSTATE_END)) {
+        if (m_stream->avail_out == 0)
             if (common::Status sent = send_idat(); !sent.ok()) return sent;
-        if (int rc = isal_deflate(&m_stream); rc != COMP_OK)
+        if (int rc = isal_deflate(m_stream); rc != COMP_OK)
             return fail(common::Error{"isal_deflate failed, error " + std::to_string(rc)});
     }
     return common::success();
@@ -159,7 +210,7 @@ common::Status PngEncoder::finish() {
     m_finished = true;
     if (common::Status status = compress_batch(true); !status.ok()) return status;
     std::uint8_t* const idat = m_out + m_idat_start;
-    auto const idat_data = static_cast<std::uint32_t>(png_idat_bytes - m_stream.avail_out);
+    auto const idat_data = static_cast<std::uint32_t>(png_idat_bytes - m_stream->avail_out);
     std::uint8_t* const end = put_iend(seal_chunk(idat, "IDAT", idat_data));
     if (common::Status sent = m_sink({m_out, end}); !sent.ok()) return fail(sent.error());
     return common::success();

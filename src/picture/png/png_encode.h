@@ -32,9 +32,17 @@ inline constexpr std::size_t png_batch_bytes = std::size_t{256} << 10;
 // zlib stream. The signature and IHDR go out with the first full IDAT chunk, or at the end.
 class PngEncoder {
 public:
+    // The bytes an encoder works in: igzip's stream state at the start, then its level buffer, a batch
+    // and the IDAT chunk being written.
+    static std::size_t memory_bytes();
+
     // Fails when a PNG cannot have that size (zero, or over 2^31 - 1), or a row is too long for igzip.
     static common::Result<std::unique_ptr<PngEncoder>> create(std::uint32_t width, std::uint32_t height,
                                                               PngSink sink);
+    // The same in memory the caller gives and keeps until the encoder is gone: memory_bytes(), aligned
+    // to 64. Where igzip's state lies is then the caller's choice, which the tests need.
+    static common::Result<std::unique_ptr<PngEncoder>> create(std::uint32_t width, std::uint32_t height,
+                                                              PngSink sink, std::span<std::uint8_t> memory);
     PngEncoder(PngEncoder const&) = delete;
     PngEncoder& operator=(PngEncoder const&) = delete;
 
@@ -44,7 +52,9 @@ public:
     common::Status finish();
 
 private:
-    PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink, common::PageBuffer memory);
+    PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink, std::uint8_t* memory,
+               common::PageBuffer owned);
+    static common::Result<std::unique_ptr<PngEncoder>> start(std::unique_ptr<PngEncoder> encoder);
     common::Status compress(std::uint8_t const* bytes, std::size_t count, bool end_of_stream);
     common::Status compress_batch(bool end_of_stream);
     common::Status send_idat();
@@ -57,15 +67,15 @@ private:
     PngSink m_sink;
     common::Status m_status = common::success();  // the first failure, kept
     bool m_finished = false;
-    common::PageBuffer m_memory;  // holds the three buffers below
-    std::uint8_t* m_batch;         // png_batch_bytes
-    std::size_t m_batch_used = 0;
+    common::PageBuffer m_owned;  // the memory, unless the caller gave it
+    isal_zstream* m_stream;      // at the start of the memory, followed by the three buffers below
     std::uint8_t* m_level_buffer;
+    std::uint8_t* m_batch;  // png_batch_bytes
+    std::size_t m_batch_used = 0;
     // The bytes not yet handed on: the signature and IHDR until the first chunk goes, then the IDAT
     // chunk that deflate writes its output into, in place after the chunk's length and type.
     std::uint8_t* m_out;
     std::size_t m_idat_start = 0;  // where the current IDAT chunk starts in m_out
-    isal_zstream m_stream{};
 };
 
 }  // namespace picture

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <isa-l.h>
 #include <zlib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -65,14 +67,16 @@ void paint_noise(Canvas& canvas) {
 
 void paint_flat(Canvas& canvas) { canvas.fill(background); }
 
-// The whole file that the encoder makes of the canvas, or the encoder's first failure.
-common::Result<std::string> encode(Canvas const& canvas) {
+// The whole file that the encoder makes of the canvas, or the encoder's first failure; in the memory
+// given, if any.
+common::Result<std::string> encode(Canvas const& canvas, std::span<std::uint8_t> memory = {}) {
     std::string file;
     auto sink = [&file](std::span<std::uint8_t const> bytes) {
         file.append(reinterpret_cast<char const*>(bytes.data()), bytes.size());
         return common::success();
     };
-    auto encoder = picture::PngEncoder::create(canvas.width(), canvas.height(), sink);
+    auto encoder = memory.empty() ? picture::PngEncoder::create(canvas.width(), canvas.height(), sink)
+                                  : picture::PngEncoder::create(canvas.width(), canvas.height(), sink, memory);
     if (!encoder.ok()) return encoder.error();
     for (std::int64_t row = canvas.first_row(); row < canvas.end_row(); ++row)
         if (common::Status status = encoder.value()->write_row(canvas.row_data(static_cast<int>(row))); !status.ok())
@@ -184,6 +188,91 @@ TEST(PngEncoder, CompressesFlatRowsAndStoresNoise) {
     ASSERT_TRUE(noise_file.ok());
     std::size_t const image_data = 600u * 2401;
     EXPECT_LT(noise_file.value().size(), image_data + image_data / 1000 + 100);
+}
+
+// Address space held back, so that a test can lay memory at addresses of its choosing: `steps` steps of
+// 64 KiB from a multiple of their span.
+class Reservation {
+public:
+    static constexpr std::size_t step = std::size_t{64} << 10;
+
+    explicit Reservation(std::size_t steps) : m_span(steps * step) {
+        void* start = mmap(nullptr, 2 * m_span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (start == MAP_FAILED) throw std::runtime_error("cannot reserve address space");
+        m_start = static_cast<std::uint8_t*>(start);
+    }
+    ~Reservation() { munmap(m_start, 2 * m_span); }
+    Reservation(Reservation const&) = delete;
+    Reservation& operator=(Reservation const&) = delete;
+
+    std::uintptr_t address(std::size_t index) const {
+        auto const first = (reinterpret_cast<std::uintptr_t>(m_start) + m_span - 1) / m_span * m_span;
+        return first + index * step;
+    }
+    // Fresh zeroed memory from the given step on.
+    std::span<std::uint8_t> place(std::size_t index, std::size_t bytes) {
+        auto* at = reinterpret_cast<std::uint8_t*>(address(index));
+        if (at + bytes > m_start + 2 * m_span) throw std::runtime_error("a placement outside the reservation");
+        if (mmap(at, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+            throw std::runtime_error("cannot map memory in the reservation");
+        return {at, bytes};
+    }
+    // Gives the memory's pages back; the addresses stay reserved.
+    void release(std::span<std::uint8_t> memory) {
+        mmap(memory.data(), memory.size(), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+    }
+
+private:
+    std::size_t m_span;
+    std::uint8_t* m_start;
+};
+
+// The slot of igzip's level-1 hash table for a 32-bit word: its CRC-32C, cut to the table's size.
+std::uint32_t level1_slot(std::uint32_t word) {
+    unsigned char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(word >> (8 * i));
+    return crc32_iscsi(bytes, 4, 0) & (IGZIP_LVL1_HASH_SIZE - 1);
+}
+
+// The bytes depend on the rows alone. igzip 2.30's x86 level-1 body (isal_deflate_icf_body_hash_hist_*),
+// starting a stream without history, files the stream's third byte under the hash of bits 16 to 47 of
+// the stream state's address. Where that is the slot of the first four bytes, the next row, which starts
+// like the first, misses its match and the file comes out two bytes longer. The state is laid at a
+// spread of 64 KiB steps, those places among them, and at an offset within a step. Over 2^15 steps from
+// a multiple of their span, bits 16 to 30 take every value, and their CRC-32C every slot.
+TEST(PngEncoder, BytesDoNotDependOnWhereItsStateLies) {
+    auto canvas = make_canvas(64, 24);
+    paint_flat(*canvas);
+    common::Result<std::string> const usual = encode(*canvas);
+    ASSERT_TRUE(usual.ok()) << usual.error().message;
+    support::DecodedPng const png = support::decode_png(usual.value());
+    ASSERT_TRUE(png.ok()) << png.error;
+    ASSERT_EQ(support::first_difference(png, *canvas), "");
+
+    // The filter byte, then the first pixel.
+    std::uint8_t const* const first_row = canvas->row_data(0);
+    std::uint32_t const opening_slot =
+        level1_slot(first_row[0] << 8 | first_row[1] << 16 | std::uint32_t{first_row[2]} << 24);
+
+    constexpr std::size_t steps = std::size_t{1} << 15;
+    std::size_t const bytes = picture::PngEncoder::memory_bytes() + Reservation::step;
+    Reservation reservation(steps);
+    int forced = 0;
+    for (std::size_t index = 0; index < steps; ++index) {
+        bool const forcing = level1_slot(static_cast<std::uint32_t>(reservation.address(index) >> 16)) == opening_slot;
+        if (!forcing && index % 769 != 0) continue;
+        forced += forcing;
+        for (std::size_t offset : {std::size_t{0}, std::size_t{4096} + 192}) {
+            SCOPED_TRACE("step " + std::to_string(index) + (forcing ? " (forcing)" : "") + ", offset " +
+                         std::to_string(offset));
+            std::span<std::uint8_t> const memory = reservation.place(index, bytes);
+            common::Result<std::string> const file = encode(*canvas, memory.subspan(offset));
+            reservation.release(memory);
+            ASSERT_TRUE(file.ok()) << file.error().message;
+            EXPECT_EQ(file.value(), usual.value());
+        }
+    }
+    EXPECT_GT(forced, 0) << "no placement gave the slot of the first four bytes";
 }
 
 // The header is what the program has always written: 800 x 1,060, depth 8, RGB, methods 0.
