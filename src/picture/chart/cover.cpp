@@ -32,9 +32,13 @@ Cover Cover::plan(Canvas const& chart, Fonts& fonts, ChartItems const& items) {
 }
 
 bool Cover::pays(ChartItems const& items) {
-    // Below this many marks and segments, drawing them all costs less than the plan's own start.
-    constexpr std::size_t least_paying = 256;
-    return items.mark_estimate() >= least_paying;
+    // A plan costs the rows of every mark on a pixel of its own and pays where marks fall on marks: it
+    // pays from about three marks a pixel, and not for a few hundred marks, which draw in less time than
+    // it takes to start (bench/README.md).
+    constexpr std::size_t least_marks = 256;
+    constexpr std::size_t marks_a_pixel = 3;
+    std::size_t const marks = items.mark_estimate();
+    return marks >= least_marks && marks >= marks_a_pixel * items.node_pixels();
 }
 
 bool Cover::shows(ChartItem const&, std::uint64_t time) { return !m_plan || m_plan->shows(time); }

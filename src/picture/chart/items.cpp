@@ -63,6 +63,17 @@ std::size_t ChartItems::mark_estimate() const {
     return marks;
 }
 
+std::size_t ChartItems::node_pixels() const {
+    std::vector<bool> taken(std::size_t{plot_last + 1} * (plot_last + 1), false);
+    std::size_t count = 0;
+    for (PixelPoint const pixel : m_pixel) {
+        std::vector<bool>::reference at = taken[static_cast<std::size_t>(pixel.row) * (plot_last + 1) + static_cast<std::size_t>(pixel.column)];
+        if (!at) ++count;
+        at = true;
+    }
+    return count;
+}
+
 void ChartItems::loop_records(graph_data::LoopSpan loop, std::vector<std::uint32_t>& records) const {
     records.clear();
     for (std::size_t place = loop.start; place <= loop.end; ++place) {

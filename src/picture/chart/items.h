@@ -71,8 +71,10 @@ public:
     PixelPoint pixel(std::uint32_t node) const { return m_pixel[node]; }
     std::size_t loop_count() const { return m_loops.size(); }
     std::size_t path_length() const { return m_path_node.size(); }
-    // About how many marks and segments the chart draws: a record's and a loop's ids each make one.
+    // About how many marks the chart draws: a record's and a loop's ids each make one.
     std::size_t mark_estimate() const;
+    // How many pixels the nodes are drawn on: several nodes may share one.
+    std::size_t node_pixels() const;
     // Whether a node may be marked more than once: several records carry its id, or a loop may hold it.
     bool marked_again(std::uint32_t node) const { return m_marked_again[node]; }
 
