@@ -10,15 +10,13 @@
 namespace picture {
 namespace {
 
-// Level 1, by measurement on the program's pictures: level 0 is barely faster and makes files a fifth
-// larger, level 2 saves half a per cent for a little more time, level 3 takes five times as long. The
-// default level buffer holds enough matches for deflate blocks whose Huffman tables cost little.
+// Level 1: the fastest that keeps the files small (bench/README.md). The default level buffer holds
+// enough matches for deflate blocks whose Huffman tables cost little.
 constexpr std::uint32_t deflate_level = 1;
 constexpr std::uint32_t level_buffer_bytes = ISAL_DEF_LVL1_DEFAULT;
 
-// Filter type None: on the program's pictures (flat areas, lines and text) every other filter, or a
-// choice per row, makes the file larger, by a fifth or more on tall pictures, besides costing a pass
-// over every row.
+// Filter type None: on the program's flat areas, lines and text every other filter, or a choice per row,
+// makes the file larger, besides costing a pass over every row (bench/README.md).
 constexpr std::uint8_t filter_none = 0;
 
 // The bytes igzip is told came before the stream: none can start a match, as the stream's first byte,
@@ -31,10 +29,10 @@ constexpr std::uint32_t max_dimension = 0x7FFF'FFFF;
 constexpr std::uint32_t max_row_pixels = 0xFFFF'FFFF / 3;
 
 constexpr std::size_t signature_bytes = 8;
-constexpr std::size_t chunk_frame_bytes = 12;  // length and type before the data, CRC-32 after it
+constexpr std::size_t chunk_overhead_bytes = 12;  // length and type before the data, CRC-32 after it
 constexpr std::size_t ihdr_data_bytes = 13;
-constexpr std::size_t out_bytes = signature_bytes + (chunk_frame_bytes + ihdr_data_bytes) +
-                                  (chunk_frame_bytes + png_idat_bytes) + chunk_frame_bytes;
+constexpr std::size_t out_bytes = signature_bytes + (chunk_overhead_bytes + ihdr_data_bytes) +
+                                  (chunk_overhead_bytes + png_idat_bytes) + chunk_overhead_bytes;
 constexpr std::size_t memory_alignment = 64;
 constexpr std::size_t stream_bytes = (sizeof(isal_zstream) + memory_alignment - 1) / memory_alignment *
                                      memory_alignment;
@@ -96,7 +94,7 @@ common::Result<std::unique_ptr<PngEncoder>> PngEncoder::create(std::uint32_t wid
                                                                PngSink sink) {
     if (common::Status size = check_size(width, height); !size.ok()) return size.error();
     // One block for igzip's state and buffers and the chunk being written, so that it can lie on a huge
-    // page: touched 4 KiB at a time, its page faults cost even a small picture a twentieth of its run.
+    // page: its faults a page at a time would cost a small picture much of its run (bench/README.md).
     common::PageBuffer memory = common::allocate_pages(encoder_memory_bytes);
     if (!memory)
         return common::Error{"cannot allocate " + std::to_string(encoder_memory_bytes) + " bytes for the encoder"};

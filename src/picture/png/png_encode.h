@@ -24,8 +24,8 @@ static_assert(png_idat_bytes <= 0x7FFF'FFFF, "a PNG chunk holds at most 2^31 - 1
 using PngSink = std::function<common::Status(std::span<std::uint8_t const> bytes)>;
 
 // Bytes of rows, each with its filter byte, that go to igzip in one input. igzip keeps the last 32 KiB
-// of its input by moving them down after every call, which costs many times a row when the rows go
-// one at a time; gathered, they cost one copy each.
+// of its input by moving them down after every call: rows gathered cost one copy each, not many
+// (bench/README.md).
 inline constexpr std::size_t png_batch_bytes = std::size_t{256} << 10;
 
 // One 8-bit RGB picture, not interlaced, its rows filtered with filter type None and compressed as one

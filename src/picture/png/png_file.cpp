@@ -22,7 +22,7 @@ std::string io_failure(char const* what, std::string const& file_name, int error
 
 }  // namespace
 
-struct PngFile::State {
+struct PngFile::Parts {
     std::string file_name;
     FilePtr file;
     std::unique_ptr<PngEncoder> encoder;
@@ -41,7 +41,7 @@ struct PngFile::State {
 
 common::Result<std::unique_ptr<PngFile>> PngFile::create(std::string const& file_name, std::uint32_t width,
                                                          std::uint32_t height) {
-    auto state = std::make_unique<State>();
+    auto state = std::make_unique<Parts>();
     state->file_name = file_name;
     // Binary mode: on Windows a text stream would turn the signature's line feed into CR LF.
     state->file.reset(std::fopen(file_name.c_str(), "wb"));
@@ -62,18 +62,18 @@ common::Result<std::unique_ptr<PngFile>> PngFile::create(std::string const& file
     return std::unique_ptr<PngFile>(new PngFile(std::move(state)));
 }
 
-PngFile::PngFile(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+PngFile::PngFile(std::unique_ptr<Parts> state) : m_state(std::move(state)) {}
 PngFile::~PngFile() = default;
 
 common::Status PngFile::write_row(std::uint8_t const* row) {
-    State& s = *m_state;
+    Parts& s = *m_state;
     if (!s.status.ok()) return s.status;
     if (common::Status status = s.encoder->write_row(row); !status.ok()) return s.fail_writing(status.error());
     return common::success();
 }
 
 common::Status PngFile::finish() {
-    State& s = *m_state;
+    Parts& s = *m_state;
     if (!s.status.ok()) return s.status;
     if (!s.file) return s.fail_writing({"the file is already closed"});
     if (common::Status status = s.encoder->finish(); !status.ok()) return s.fail_writing(status.error());

@@ -26,9 +26,9 @@ public:
     common::Status finish();
 
 private:
-    struct State;
-    explicit PngFile(std::unique_ptr<State> state);
-    std::unique_ptr<State> m_state;
+    struct Parts;
+    explicit PngFile(std::unique_ptr<Parts> state);
+    std::unique_ptr<Parts> m_state;
 };
 
 }  // namespace picture
