@@ -9,7 +9,10 @@
 
 #include "common/result.h"
 #include "common/utf8.h"
+#include "picture/paint/canvas.h"
+#include "picture/text/fonts.h"
 #include "picture/text/glyph_cache.h"
+#include "picture/text/metrics.h"
 
 namespace picture::glyphs {
 
@@ -42,9 +45,27 @@ common::Result<std::int64_t> walk_glyphs(Face& face, std::string_view text, Visi
     return pen;
 }
 
-// The left column of the glyph cell at pen, for a text whose box starts at column left.
-inline std::int64_t cell_left_at(std::int64_t left, std::int64_t pen, double em_per_unit) {
-    return static_cast<std::int64_t>(std::trunc(static_cast<double>(left) + static_cast<double>(pen) * em_per_unit));
+// Where the glyph cells of a text of one size fall, its box's top-left corner given: the face, the cells'
+// size and top row, and each cell's left column from the pen.
+struct TextCells {
+    Face& face;
+    double em_per_unit;
+    int size;
+    std::int64_t top;
+    int left;  // the box's
+
+    std::int64_t left_at(std::int64_t pen) const {
+        return static_cast<std::int64_t>(std::trunc(static_cast<double>(left) + static_cast<double>(pen) * em_per_unit));
+    }
+};
+
+// Looks up the face of the style for text of that size.
+inline common::Result<TextCells> text_cells(Fonts& fonts, FontStyle style, double size, PixelPoint top_left) {
+    common::Result<Face*> found = fonts.face_at_size(style, size);
+    if (!found.ok()) return found.error();
+    Face& face = *found.value();
+    return TextCells{face, em_of(size) / face.face->units_per_EM, cell_rows(size),
+                     std::int64_t{top_left.row} - cell_rise(size), top_left.column};
 }
 
 }  // namespace picture::glyphs

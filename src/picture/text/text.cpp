@@ -24,21 +24,18 @@ bool cell_touches_canvas(Canvas const& canvas, std::int64_t cell_left, std::int6
 template <class Visit>
 common::Status glyphs_on_canvas(Canvas const& canvas, Fonts& fonts, std::string_view text, FontStyle style,
                                 double size, PixelPoint top_left, Visit&& visit) {
-    common::Result<Face*> found = fonts.face_at_size(style, size);
+    common::Result<glyphs::TextCells> const found = glyphs::text_cells(fonts, style, size, top_left);
     if (!found.ok()) return found.error();
-    Face& face = *found.value();
-    double const em_per_unit = em_of(size) / face.face->units_per_EM;
-    int const cell_size = cell_rows(size);
-    std::int64_t const cell_top = std::int64_t{top_left.row} - cell_rise(size);
+    glyphs::TextCells const& cells = found.value();
     auto const glyph_at = [&](glyphs::Character current, std::int64_t pen, std::size_t) -> common::Result<Walk> {
-        std::int64_t const cell_left = glyphs::cell_left_at(top_left.column, pen, em_per_unit);
-        if (!cell_touches_canvas(canvas, cell_left, cell_top, cell_size)) return Walk::on;
-        common::Result<Coverage*> glyph = glyphs::cached_glyph(face, current.index, size);
+        std::int64_t const cell_left = cells.left_at(pen);
+        if (!cell_touches_canvas(canvas, cell_left, cells.top, cells.size)) return Walk::on;
+        common::Result<Coverage*> glyph = glyphs::cached_glyph(cells.face, current.index, size);
         if (!glyph.ok()) return glyph.error();
-        visit(*glyph.value(), cell_left, cell_top);
+        visit(*glyph.value(), cell_left, cells.top);
         return Walk::on;
     };
-    common::Result<std::int64_t> walked = glyphs::walk_glyphs(face, text, glyph_at);
+    common::Result<std::int64_t> walked = glyphs::walk_glyphs(cells.face, text, glyph_at);
     if (!walked.ok()) return walked.error();
     return common::success();
 }

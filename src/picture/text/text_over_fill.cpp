@@ -152,19 +152,19 @@ void paint_glyph(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, 
 // that one fails, up to where no later glyph can show or fail.
 common::Status draw_text_over_fill(Canvas& canvas, Fonts& fonts, std::string_view text, FontStyle style, double size,
                                    Rgb colour, PixelPoint top_left, Rgb fill) {
-    common::Result<Face*> found = fonts.face_at_size(style, size);
+    common::Result<glyphs::TextCells> const found = glyphs::text_cells(fonts, style, size, top_left);
     if (!found.ok()) return found.error();
-    Face& face = *found.value();
-    double const em_per_unit = em_of(size) / face.face->units_per_EM;
-    int const cell_size = cell_rows(size);
-    std::int64_t const cell_top = std::int64_t{top_left.row} - cell_rise(size);
+    glyphs::TextCells const& cells = found.value();
+    Face& face = cells.face;
+    int const cell_size = cells.size;
+    std::int64_t const cell_top = cells.top;
     bool const rows_reached = cell_top + cell_size > canvas.first_row() && cell_top < canvas.end_row();
     std::int64_t const width = canvas.width();
     std::vector<std::int16_t> const& colour_row = fonts.colour_bytes(colour, cell_size);
     std::int64_t painted_end = 0;  // every pixel the text paints lies left of this column
     bool past_edge = false;
     auto const glyph_at = [&](Character current, std::int64_t pen, std::size_t at) -> common::Result<Walk> {
-        std::int64_t const cell_left = glyphs::cell_left_at(top_left.column, pen, em_per_unit);
+        std::int64_t const cell_left = cells.left_at(pen);
         if (cell_left >= width) {
             // Asked once, where the walk first passes the edge: then every later cell starts right of this one.
             if (!past_edge && pen_never_moves_left(face, characters_of(text.substr(at)))) return Walk::stop;
