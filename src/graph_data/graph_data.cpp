@@ -106,7 +106,8 @@ GraphData parse_data(std::string_view text) {
     // Room for every line as a record and every comma as a link, found in two quick passes, so that
     // the table is not copied as it grows.
     auto const count = [&](char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); };
-    data.nodes.reserve(count('\n') + 1, count(',') + count('\n') + 1);
+    std::size_t const lines = count('\n') + 1;
+    data.nodes.reserve(lines, count(',') + lines);
     LineParser parser;
     for (;;) {
         ++parser.m_line_number;

@@ -35,25 +35,24 @@ ChartItems::ChartItems(graph_data::NodeTable const& nodes, PositionMap const& po
 
     // The records of the path's nodes, for the marks of the loops, which hold only ids of the path.
     m_path_node.reserve(path.size());
+    std::vector<bool> on_path(positions.size(), false);
     for (graph_data::Id const id : path) {
         std::uint32_t const node = node_of(id);
         m_path_node.push_back(node);
-        if (node != no_node && !loops.empty()) m_marked_again[node] = true;
+        if (node == no_node) continue;
+        on_path[node] = true;
+        if (!loops.empty()) m_marked_again[node] = true;
     }
-    std::vector<std::uint32_t> counts(positions.size() + 1, 0);
-    for (std::uint32_t const node : m_path_node)
-        if (node != no_node) counts[node] = 1;  // marked; counted below
-    for (std::uint32_t const node : m_record_node)
-        if (node != no_node && counts[node] != 0) ++counts[node];
+    // Counted per node, then laid out node after node, each node's records in table order.
     m_path_records_start.assign(positions.size() + 1, 0);
-    for (std::size_t node = 0; node < positions.size(); ++node)
-        m_path_records_start[node + 1] = m_path_records_start[node] + (counts[node] == 0 ? 0 : counts[node] - 1);
+    for (std::uint32_t const node : m_record_node)
+        if (node != no_node && on_path[node]) ++m_path_records_start[node + 1];
+    for (std::size_t node = 0; node < positions.size(); ++node) m_path_records_start[node + 1] += m_path_records_start[node];
     m_path_records.resize(m_path_records_start.back());
-    for (std::size_t node = 0; node < positions.size(); ++node) counts[node] = m_path_records_start[node];
+    std::vector<std::uint32_t> next(m_path_records_start.begin(), m_path_records_start.end() - 1);
     for (std::uint32_t record = 0; record < m_record_node.size(); ++record) {
         std::uint32_t const node = m_record_node[record];
-        if (node != no_node && m_path_records_start[node + 1] != m_path_records_start[node])
-            m_path_records[counts[node]++] = record;
+        if (node != no_node && on_path[node]) m_path_records[next[node]++] = record;
     }
 }
 

@@ -69,7 +69,6 @@ public:
     std::size_t node_count() const { return m_pixel.size(); }
     graph_data::Id id(std::uint32_t node) const { return m_positions.id(node); }
     PixelPoint pixel(std::uint32_t node) const { return m_pixel[node]; }
-    std::size_t loop_count() const { return m_loops.size(); }
     std::size_t path_length() const { return m_path_node.size(); }
     // About how many marks the chart draws: a record's and a loop's ids each make one.
     std::size_t mark_estimate() const;

@@ -99,7 +99,7 @@ std::string ft_failure(char const* call, FT_Error err) {
 
 // A character the face lacks is drawn with the face's U+FFFD (or its missing-glyph box if it lacks that too).
 Character character(Face& face, char32_t code) {
-    bool const ascii = code < Face::ascii_end;
+    bool const ascii = code < ascii_end;
     if (ascii && face.ascii_index[code] != 0) return {code, face.ascii_index[code]};
     FT_UInt index = FT_Get_Char_Index(face.face.get(), code);
     if (index == 0) index = FT_Get_Char_Index(face.face.get(), 0xFFFD);
@@ -119,9 +119,9 @@ common::Result<FT_Fixed> advance_of(Face& face, FT_UInt index) {
 
 // Pairs of ASCII characters, the text's usual ones, are kept in a table by their codes; the rest by glyph.
 common::Result<FT_Pos> kerning_of(Face& face, Character left, Character right) {
-    if (left.code < Face::ascii_end && right.code < Face::ascii_end) {
-        if (face.ascii_kerning.empty()) face.ascii_kerning.assign(Face::ascii_end * Face::ascii_end, Face::unknown_kerning);
-        std::int32_t& known = face.ascii_kerning[left.code * Face::ascii_end + right.code];
+    if (left.code < ascii_end && right.code < ascii_end) {
+        if (face.ascii_kerning.empty()) face.ascii_kerning.assign(ascii_end * ascii_end, Face::unknown_kerning);
+        std::int32_t& known = face.ascii_kerning[left.code * ascii_end + right.code];
         if (known != Face::unknown_kerning) return known;
         common::Result<FT_Pos> kerning = face_kerning(face, left.index, right.index);
         // Kernings are font units, far inside 32 bits; one that is not is asked for every time.

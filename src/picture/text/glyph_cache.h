@@ -65,7 +65,6 @@ struct CharacterSet {
 
 // One face of a style, and what has been asked of it.
 struct Face {
-    static constexpr char32_t ascii_end = picture::ascii_end;
     static constexpr FT_Fixed unknown_advance = std::numeric_limits<FT_Fixed>::min();
     static constexpr std::int32_t unknown_kerning = std::numeric_limits<std::int32_t>::min();
 

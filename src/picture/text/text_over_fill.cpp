@@ -34,7 +34,7 @@ CharacterSet characters_of(std::string_view text) {
 // and no pair moves the pen left: advance plus kerning is never negative.
 bool pairs_never_move_left(Face& face, CharacterSet const& set) {
     std::vector<Character> members;
-    for (char32_t code = 0; code < Face::ascii_end; ++code)
+    for (char32_t code = 0; code < ascii_end; ++code)
         if (set.ascii[code]) members.push_back(glyphs::character(face, code));
     for (char32_t const code : set.others) members.push_back(glyphs::character(face, code));
     bool steady = true;
