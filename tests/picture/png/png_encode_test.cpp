@@ -199,7 +199,7 @@ TEST(PngEncoder, BytesDoNotDependOnWhereItsStateLies) {
 }
 
 // The header is what the program has always written: 800 x 1,060, depth 8, RGB, methods 0.
-TEST(PngEncoder, SignatureAndHeaderBytes) {
+TEST(PngEncoder, WritesTheSignatureAndHeaderItHasAlwaysWritten) {
     auto canvas = make_canvas(800, 1060);
     paint_marks(*canvas);
     common::Result<std::string> const file = encode(*canvas);

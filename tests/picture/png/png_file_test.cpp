@@ -35,7 +35,7 @@ void write_junk(std::filesystem::path const& path, std::size_t bytes) {
     ASSERT_TRUE(out.good());
 }
 
-TEST(WritePng, DecodesToTheCanvas) {
+TEST(PngFile, WritesAFileThatDecodesToTheCanvas) {
     struct Case {
         char const* name;
         std::uint32_t width, height;
@@ -64,7 +64,7 @@ TEST(WritePng, DecodesToTheCanvas) {
     }
 }
 
-TEST(WritePng, PngcheckPassesAFileOfSeveralChunks) {
+TEST(PngFile, PngcheckPassesAFileOfSeveralChunks) {
     support::TempDir dir;
     auto const path = dir / "graph.png";
     auto canvas = make_canvas(800, 1000);
@@ -74,7 +74,7 @@ TEST(WritePng, PngcheckPassesAFileOfSeveralChunks) {
     EXPECT_EQ(support::pngcheck_problem(path), "");
 }
 
-TEST(WritePng, ReplacesALongerFileCompletely) {
+TEST(PngFile, ReplacesALongerFileCompletely) {
     support::TempDir dir;
     auto const path = dir / "graph.png";
     write_junk(path, std::size_t{3} << 20);
@@ -89,7 +89,7 @@ TEST(WritePng, ReplacesALongerFileCompletely) {
     EXPECT_EQ(support::first_difference(png, *canvas), "");
 }
 
-TEST(WritePng, FailuresNameTheFileAndTheCause) {
+TEST(PngFile, FailuresNameTheFileAndTheCause) {
     struct Case {
         char const* name;
         std::string file;  // relative to the temp dir unless absolute
@@ -118,7 +118,7 @@ TEST(WritePng, FailuresNameTheFileAndTheCause) {
     }
 }
 
-TEST(WritePng, FailsInAReadOnlyDirectory) {
+TEST(PngFile, FailsInAReadOnlyDirectory) {
     support::TempDir dir;
     auto const locked = dir / "locked";
     std::filesystem::create_directory(locked);
@@ -134,7 +134,7 @@ TEST(WritePng, FailsInAReadOnlyDirectory) {
 
 // The program ignores SIGXFSZ, so a file size limit shows up as a failed write, which must fail the file
 // with the system's own words for it.
-TEST(WritePngDeathTest, FileSizeLimitFailsTheFile) {
+TEST(PngFileDeathTest, FileSizeLimitFailsTheFile) {
     // The thread-safe style starts the test binary again, which only the emulator could run.
     GTEST_FLAG_SET(death_test_style, support::under_emulator() ? "fast" : "threadsafe");
     support::TempDir dir;
@@ -188,7 +188,7 @@ TEST(PngFile, TakesExactlyItsRowsThenFinishes) {
 }
 
 // A canvas that stands for rows further down a picture is written as a picture of its own.
-TEST(WritePng, ACanvasOfLaterRowsIsAPictureOfItsOwn) {
+TEST(PngFile, ACanvasOfLaterRowsIsAPictureOfItsOwn) {
     support::TempDir dir;
     auto const path = dir / "graph.png";
     auto made = Canvas::create(800, 40, 865);
