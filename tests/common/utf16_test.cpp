@@ -26,7 +26,7 @@ std::u16string convert(std::string_view text) {
     return out;
 }
 
-TEST(Utf16, WholeText) {
+TEST(AppendUtf16, ConvertsAWholeTextWithOneReplacementPerFault) {
     struct Case { char const* name; std::string_view utf8; std::u16string_view want; };
     Case const cases[] = {
         {"empty", "", u""},
@@ -52,7 +52,7 @@ TEST(Utf16, WholeText) {
 
 // A buffer may fill anywhere: every cut of the text into two pieces, and a byte at a time, gives
 // what the whole text gives.
-TEST(Utf16, TextCutAnywhere) {
+TEST(AppendUtf16, GivesTheSameTextWhereverTheInputIsCut) {
     std::string_view const text = " \xE2\x80\xA2 x\xC3\xA9\xF0\x9F\x98\x80y\xE2\x80(\x80\xF0\x9F\n";
     std::u16string const whole = convert(text);
     EXPECT_EQ(whole, u" \u2022 x\u00E9\U0001F600y\uFFFD(\uFFFD\uFFFD\n");
@@ -69,7 +69,7 @@ TEST(Utf16, TextCutAnywhere) {
 }
 
 // Until the rest arrives nothing of the character is written; what arrives then decides it.
-TEST(Utf16, CarriedStartOfACharacter) {
+TEST(AppendUtf16, HoldsACutCharacterUntilTheNextPieceDecidesIt) {
     struct Case { char const* name; std::vector<std::string_view> pieces; std::u16string_view want; std::size_t left; };
     Case const cases[] = {
         {"the bullet cut after its first byte", {"a\xE2", "\x80\xA2"}, u"a\u2022", 0},

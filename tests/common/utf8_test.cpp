@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(Utf8, StrictValidation) {
+TEST(IsValidUtf8, AcceptsOnlyWholeShortestFormsOfScalarValues) {
     struct Case { std::string_view bytes; bool valid; };
     Case const cases[] = {
         {"", true},
@@ -34,7 +34,7 @@ TEST(Utf8, StrictValidation) {
 
 // Text read a character at a time, as the picture draws it: each fault is one U+FFFD for the longest run
 // that could have begun a character, and nothing past the end is read.
-TEST(Utf8, CharactersOneAtATime) {
+TEST(NextCodePoint, ReadsACharacterOrOneReplacementPerFault) {
     struct Case { std::string_view bytes; std::vector<char32_t> want; };
     Case const cases[] = {
         {"", {}},

@@ -11,7 +11,7 @@ using graph_data::GraphData;
 using graph_data::IdFault;
 using graph_data::ParsedId;
 
-TEST(ParseId, Table) {
+TEST(ParseId, AcceptsDigitsAfterAnOptionalPlusUpTo2To64Minus1) {
     struct Case { std::string_view text; ParsedId want; };
     Case const cases[] = {
         {"0", {0}},
@@ -45,7 +45,7 @@ TEST(ParseId, Table) {
     }
 }
 
-TEST(ParseData, LineKinds) {
+TEST(ParseData, ReadsColonLinesAsNodesAndTheLastCommaLineAsThePath) {
     struct Case { std::string_view text; GraphData want; };
     Case const cases[] = {
         {"", {}},

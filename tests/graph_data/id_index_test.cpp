@@ -57,7 +57,7 @@ TEST(IdIndex, KeepsEveryNumberAsItGrows) {
 
 // Ids that fill most of a range are indexed by the id itself; one outside the range, added late, turns
 // the table into a hash table that still knows every id by its number.
-TEST(IdIndex, IdsOfAKnownRangeAndOneOutsideIt) {
+TEST(IdIndex, KnowsEveryIdOfAKnownRangeAndOneAddedOutsideIt) {
     struct Case { char const* name; graph_data::IdRange range; std::vector<Id> ids; };
     Case const cases[] = {
         {"in order", {100, 199}, {100, 101, 150, 199}},
