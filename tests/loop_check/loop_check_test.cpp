@@ -30,7 +30,7 @@ Report fast_report(NodeTable const& nodes, Path const& path) {
     return report;
 }
 
-TEST(TestLoops, WorkedExample) {
+TEST(TestLoops, ReportsTheWorkedExampleAndFindsItsThreeLoops) {
     NodeTable const nodes{{1, {2}}, {2, {3}}, {3, {1, 4}}, {4, {2}}};
     Report const report = fast_report(nodes, {1, 2, 3, 4, 2});
     EXPECT_EQ(report.text,
@@ -49,7 +49,7 @@ constexpr char reused[] = "Point was used more then 1 time\n\n";
 constexpr char no_link[] = "path list is not a complete / viable line to make a cicle\n\n";
 constexpr char good[] = "Is A Good Loop \n\n";
 
-TEST(TestLoops, Cases) {
+TEST(TestLoops, JudgesShortPathsRepeatedIdsAndMissingOrRepeatedRecords) {
     NodeTable const ring{{1, {2}}, {2, {3}}, {3, {1}}};
     struct Case { char const* name; NodeTable nodes; Path path; std::string want; IdLoops loops; };
     Case const cases[] = {
@@ -124,7 +124,7 @@ TEST(TestLoops, AgreesWithThePlainChecksOnRandomGraphs) {
     }
 }
 
-TEST(FormatLoopList, Lines) {
+TEST(FormatLoopList, WritesAHeadingAndALinePerLoopAsLoopListLineDoes) {
     struct Case { IdLoops loops; std::string want; };
     Case const cases[] = {
         {{}, "List of loops:\n"},

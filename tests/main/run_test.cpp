@@ -17,7 +17,7 @@ using support::worked_example_output;
 
 std::string const empty_run = std::string("Starting...\nList of loops:\n\n") + closing_lines;
 
-TEST(Run, WorkedExampleEndToEnd) {
+TEST(Run, PrintsTheWorkedExampleAndIgnoresItsArguments) {
     TempDir dir;
     dir.write("Data.txt", worked_example);
     auto const result = support::run_app(dir.path(), {.arguments = {"--ignored", "Other.txt"}});
@@ -26,7 +26,7 @@ TEST(Run, WorkedExampleEndToEnd) {
     EXPECT_EQ(result.err, "");
 }
 
-TEST(Run, EmptyRuns) {
+TEST(Run, PrintsAnEmptyReportWhenThereIsNoPathToTest) {
     struct Case { char const* name; char const* data; };  // data nullptr: no Data.txt at all
     Case const cases[] = {
         {"missing file", nullptr},
@@ -113,7 +113,7 @@ TEST(Run, StandardOutputThatCannotBeWrittenStopsTheRun) {
 
 // A file size limit stops standard output at an exact byte: here just after the loop report, so the
 // loop list is the first thing that cannot be written, and the picture is never started.
-TEST(Run, StandardOutputFullJustBeforeTheLoopList) {
+TEST(Run, StandardOutputFullJustBeforeTheLoopListStopsTheRunBeforeThePicture) {
     TempDir dir;
     dir.write("Data.txt", worked_example);
     std::string_view const output = worked_example_output;
