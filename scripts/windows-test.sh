@@ -93,4 +93,4 @@ echo "== tests: Windows build under Wine against the Linux build"
 wineserver -p
 trap 'wineserver -k || true' EXIT
 LOOPGRAPH_WINDOWS_EXE=$exe LOOPGRAPH_PARITY_FONT_DIR=$font_dir \
-    build/test-plain/loopgraph_tests --gtest_filter='WindowsParity.*:WindowsConsole.*' --gtest_brief=1
+    build/test-plain/loopgraph_tests --gtest_filter='WindowsBuild.*:WindowsConsole.*' --gtest_brief=1

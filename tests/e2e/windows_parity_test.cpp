@@ -166,7 +166,7 @@ struct Case {
     bool picture_blocked = false;  // a directory stands where graph.png goes
 };
 
-class WindowsParity : public testing::Test {
+class WindowsBuild : public testing::Test {
 protected:
     void SetUp() override {
         char const* exe = std::getenv("LOOPGRAPH_WINDOWS_EXE");
@@ -241,7 +241,7 @@ std::string complete(int nodes) {
     return text;
 }
 
-TEST_F(WindowsParity, DataFiles) {
+TEST_F(WindowsBuild, MatchesTheLinuxBuildByteForByteOnEachDataFile) {
     Case const cases[] = {
         {"worked-example", support::worked_example},
         {"two-loops", "1:2\n2:3\n3:1,4\n4:1\n1,2,3,4\n"},
@@ -262,7 +262,7 @@ TEST_F(WindowsParity, DataFiles) {
     for (Case const& c : cases) expect_same(c);
 }
 
-TEST_F(WindowsParity, FailedWrites) {
+TEST_F(WindowsBuild, FailsLikeTheLinuxBuildWhenAWriteFails) {
     Case const cases[] = {
         {"disk-full", "1:2\n2:3\n3:1\n1,2,3,1\n", Sink::full_device},
         {"reader-gone", "1:2\n2:3\n3:1\n1,2,3,1\n", Sink::closed_pipe},
