@@ -19,7 +19,7 @@ using support::blank_canvas;
 using support::ink_of;
 using support::same_pixels;
 
-class LoopListText : public ::testing::Test {
+class DrawLoopListLine : public ::testing::Test {
 protected:
     void draw(Canvas& canvas, std::string_view text, PixelPoint top_left) {
         common::Status const drawn =
@@ -30,7 +30,7 @@ protected:
     picture::Fonts fonts;
 };
 
-TEST_F(LoopListText, LinesStartAt830AndFollowEvery40Rows) {
+TEST_F(DrawLoopListLine, LinesStartAt830AndFollowEvery40Rows) {
     auto canvas = blank_canvas(800, 980);
     ASSERT_TRUE(picture::draw_loop_list_line(*canvas, fonts, 0, "List of loops:").ok());
     ASSERT_TRUE(picture::draw_loop_list_line(*canvas, fonts, 1, " \u2022 Loop (1, 2, 1) is a cycle").ok());
@@ -55,7 +55,7 @@ TEST_F(LoopListText, LinesStartAt830AndFollowEvery40Rows) {
 
 // The rows a canvas holds are rows of the picture: a strip standing for rows 865 to 904 receives
 // exactly what a whole canvas gets there.
-TEST_F(LoopListText, AStripOfRowsGetsItsPartOfTheWhole) {
+TEST_F(DrawLoopListLine, AStripOfRowsGetsItsPartOfTheWhole) {
     constexpr std::string_view line = " \u2022 Loop (1, 2, 1) is a cycle";
     auto whole = blank_canvas(800, 980);
     ASSERT_TRUE(picture::draw_loop_list_line(*whole, fonts, 1, line).ok());
@@ -74,7 +74,7 @@ TEST_F(LoopListText, AStripOfRowsGetsItsPartOfTheWhole) {
     EXPECT_EQ(std::memcmp(strip.data(), whole->row_data(905), strip.row_bytes() * strip.height()), 0);
 }
 
-TEST_F(LoopListText, LineBelowAnyPictureFails) {
+TEST_F(DrawLoopListLine, LineBelowAnyPictureFails) {
     auto canvas = blank_canvas(8, 8);
     common::Status const drawn = picture::draw_loop_list_line(*canvas, fonts, std::size_t{1} << 40, "x");
     ASSERT_FALSE(drawn.ok());

@@ -71,7 +71,7 @@ protected:
     std::uintmax_t good_png_bytes = 0;
 };
 
-TEST_F(PictureFault, GraphPngIsADirectory) {
+TEST_F(PictureFault, ADirectoryNamedGraphPngStopsTheRunAndStays) {
     std::filesystem::create_directory(dir / "graph.png");
     expect_stopped(support::run_app(dir.path()), "Is a directory");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "graph.png"));
@@ -80,7 +80,7 @@ TEST_F(PictureFault, GraphPngIsADirectory) {
 // A run as root may write anywhere, so the program runs as an unprivileged user then; whether that user
 // can run it at all, and whether the folder really refuses it, are tried first, as that user, rather
 // than assumed.
-TEST_F(PictureFault, ReadOnlyFolder) {
+TEST_F(PictureFault, AReadOnlyFolderStopsTheRunWithoutAFile) {
     constexpr unsigned unprivileged_user = 65534;  // "nobody" on Debian
     RunOptions options;
     if (::geteuid() == 0) options.user_id = unprivileged_user;
@@ -107,7 +107,7 @@ TEST_F(PictureFault, ReadOnlyFolder) {
 // The file size limit makes the disk full at an exact byte: in the signature, just after the header
 // chunk, inside the image data, and one byte short of the end. The file is buffered whole, so each
 // of these must be caught where the buffer is flushed and the file closed.
-TEST_F(PictureFault, DiskFullWhileWritingThePicture) {
+TEST_F(PictureFault, ADiskFullAtAnyByteOfThePictureStopsTheRun) {
     constexpr std::size_t signature_and_header = 8 + 25;
     std::size_t const limits[] = {1, signature_and_header, 4096, good_png_bytes - 1};
     for (std::size_t const limit : limits) {
@@ -250,7 +250,7 @@ constexpr bool address_sanitizer = false;
 
 // 80 ids: 3,081 loops, a picture of 800 x 124,180 pixels, 298 MB were it held whole. It is streamed, so
 // the run fits in the memory that the worked example needs.
-TEST(PictureMemory, TallPictureFitsInTheMemoryOfASmallOne) {
+TEST(Picture, ATallOneFitsInTheMemoryOfASmallOne) {
     if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
     constexpr std::size_t memory_limit = std::size_t{200'000} << 10;  // as `ulimit -v 200000`
     TempDir small;
@@ -271,7 +271,7 @@ TEST(PictureMemory, TallPictureFitsInTheMemoryOfASmallOne) {
 }
 
 // The disk fills up in the middle of the image data of a tall picture: 1,035 loops.
-TEST(PictureFaultTall, DiskFullInTheMiddleOfTheImageData) {
+TEST(Picture, ADiskFullInTheMiddleOfATallOneStopsTheRun) {
     TempDir good_dir;
     good_dir.write("Data.txt", complete_graph_data(47));
     ASSERT_EQ(support::run_app(good_dir.path()).exit_status, 0);

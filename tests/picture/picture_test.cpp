@@ -88,7 +88,7 @@ TEST(Picture, PngcheckPassesTheWorkedExample) {
     EXPECT_EQ(support::pngcheck_problem(dir / "graph.png"), "");
 }
 
-TEST(Picture, LinksAndMarksWithoutLoops) {
+TEST(Picture, DrawsLinksAndDiscsInTheMarkColourWithoutLoops) {
     std::string console;
     DecodedPng const png = run_and_decode("1:2\n2:3\n3:1\n", console);
     ASSERT_TRUE(png.ok());
