@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     // small the chart, so that it is fuzzed too.
     picture::PositionMap const positions = picture::place_nodes(nodes);
     picture::ChartItems const items(nodes, positions, path, loops);
-    picture::Cover cover = picture::Cover::plan(*chart, fonts, items);
+    picture::Cover const cover = picture::Cover::plan(*chart, fonts, items);
     if (!picture::draw_chart(*chart, fonts, items, cover).ok()) __builtin_trap();
     picture::PictureRows rows(*chart, *strip, text, fonts, picture::canvas_height(text.count).value());
     unsigned touched = 0;

@@ -48,7 +48,7 @@ common::Status draw_image(graph_data::NodeTable nodes, graph_data::Path const& p
     Fonts fonts;
     ChartItems const items(nodes, positions, path, loops);
     nodes = {};  // the items keep what they need of the table, which is freed before the drawing
-    Cover cover = Cover::pays(items) ? Cover::plan(*chart.value(), fonts, items) : Cover::everything();
+    Cover cover = Cover::pays(items) ? Cover::plan(*chart.value(), fonts, items) : Cover::everything_shows();
     common::Status const drawn = draw_chart(*chart.value(), fonts, items, cover);
     // A chart that failed part way leaves the text region background, and is still saved as drawn.
     TextLines const no_text;

@@ -81,7 +81,7 @@ TEST(PictureRows, ChartMarksStopAboveTheText) {
     NodeTable const nodes{{1, {2, 3, 4}}, {2, {3, 4}}, {3, {4}}};
     support::PathLoops const loop = support::path_loops({{1, 2, 3, 4, 1}});
     picture::ChartItems const items(nodes, positions, loop.path, loop.loops);
-    picture::Cover everything = picture::Cover::everything();
+    picture::Cover const everything = picture::Cover::everything_shows();
     ASSERT_TRUE(picture::draw_chart(*canvas, fonts, items, everything).ok());
     LoopList const no_loops;
     for (double x = -50; x <= 850; x += 12.5) {
@@ -135,7 +135,7 @@ TEST(PictureRows, StreamMatchesTheWholeCanvas) {
         // The chart as the program draws it, with a plan of what shows, however small.
         chart->fill(picture::background_colour);
         picture::ChartItems const items(p.nodes, p.positions, p.path, p.loops);
-        picture::Cover cover = picture::Cover::plan(*chart, fonts, items);
+        picture::Cover const cover = picture::Cover::plan(*chart, fonts, items);
         common::Status const drawn = picture::draw_chart(*chart, fonts, items, cover);
         ASSERT_TRUE(drawn.ok()) << drawn.error().message;
         picture::PictureRows rows(*chart, *strip, text, fonts, whole.canvas->height());

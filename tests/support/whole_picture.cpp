@@ -18,7 +18,7 @@ WholePicture draw_whole_picture(picture::Fonts& fonts, graph_data::NodeTable con
     picture::Canvas& canvas = *whole.canvas;
     canvas.fill(picture::background_colour);
     picture::ChartItems const items(nodes, positions, path, loops);
-    picture::Cover everything = picture::Cover::everything();
+    picture::Cover const everything = picture::Cover::everything_shows();
     whole.drawn = picture::draw_chart(canvas, fonts, items, everything);
     std::string line;
     for (std::size_t k = 0; k < text.count && whole.drawn.ok(); ++k) {

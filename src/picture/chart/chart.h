@@ -6,13 +6,14 @@
 #include "picture/chart/cover.h"
 #include "picture/chart/items.h"
 #include "picture/paint/canvas.h"
+#include "picture/paint/geometry.h"
 #include "picture/text/fonts.h"
 
 namespace picture {
 
 // Draws the chart's items in the painter's order, as far as cover says they show. Stops at the first
 // failure, which only a label can have: its text could not be drawn.
-common::Status draw_chart(Canvas& chart, Fonts& fonts, ChartItems const& items, Cover& cover);
+common::Status draw_chart(Canvas& chart, Fonts& fonts, ChartItems const& items, Cover const& cover);
 
 // One item: a line, a disc of radius 30, or the label of a node, its id, over its disc; of a label, what
 // lies within, and maybe more.

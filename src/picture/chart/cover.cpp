@@ -1,34 +1,22 @@
 #include "picture/chart/cover.h"
 
-#include <string>
 #include <utility>
 
 #include "picture/chart/cover_plan.h"
+#include "picture/chart/label.h"
 
 namespace picture {
 
-namespace {
-
-// Whether no label can fail to draw: every digit renders and every pair of digits has its kerning.
-bool labels_are_sure(Fonts& fonts) {
-    std::string digit_pairs;
-    for (char first = '0'; first <= '9'; ++first)
-        for (char second = '0'; second <= '9'; ++second) digit_pairs += {first, second};
-    return prepare_text(fonts, digit_pairs, label_style, label_size).ok();
-}
-
-}  // namespace
-
-Cover::Cover(std::unique_ptr<CoverPlan> plan) : m_plan(std::move(plan)) {}
+Cover::Cover(std::unique_ptr<CoverPlan const> plan) : m_plan(std::move(plan)) {}
 Cover::Cover(Cover&&) noexcept = default;
 Cover& Cover::operator=(Cover&&) noexcept = default;
 Cover::~Cover() = default;
 
-Cover Cover::everything() { return Cover(nullptr); }
+Cover Cover::everything_shows() { return Cover(nullptr); }
 
 Cover Cover::plan(Canvas const& chart, Fonts& fonts, ChartItems const& items) {
-    if (!labels_are_sure(fonts)) return everything();
-    return Cover(std::make_unique<CoverPlan>(chart, fonts, items));
+    if (!CoverPlan::fits(chart) || !prepare_labels(fonts).ok()) return everything_shows();
+    return Cover(std::make_unique<CoverPlan const>(chart, fonts, items));
 }
 
 bool Cover::pays(ChartItems const& items) {
@@ -41,9 +29,9 @@ bool Cover::pays(ChartItems const& items) {
     return marks >= least_marks && marks >= marks_a_pixel * items.node_pixels();
 }
 
-bool Cover::shows(ChartItem const&, std::uint64_t time) { return !m_plan || m_plan->shows(time); }
+bool Cover::shows(std::uint64_t time) const { return !m_plan || m_plan->shows(time); }
 
-LabelCover Cover::label(ChartItem const& item, std::uint64_t time) {
+LabelCover Cover::label(ChartItem const& item, std::uint64_t time) const {
     if (!m_plan) return {};
     return m_plan->label(item, time);
 }

@@ -3,22 +3,33 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "picture/chart/items.h"
-#include "picture/chart/label_cover.h"
 #include "picture/paint/canvas.h"
+#include "picture/paint/geometry.h"
 #include "picture/text/fonts.h"
 #include "picture/text/text.h"
 
 namespace picture {
 
+// What to draw of a label: nothing, what lies within a box (all of it, by the plain rule), or glyph runs
+// already cut to what of it shows at the time it is drawn.
+struct LabelCover {
+    enum class Draw { nothing, within, runs };
+    Draw draw = Draw::within;
+    PixelBox within = every_pixel;
+    std::span<GlyphRun const> runs;
+};
+
 class CoverPlan;  // cover_plan.h
 
 class Cover {
 public:
-    static Cover everything();
-    // Exact: what it leaves out, later items cover. Everything, where a label might fail to draw: the
-    // items drawn after it, which cover others, would then never come.
+    // The plain rule: every item shows, and is drawn whole.
+    static Cover everything_shows();
+    // Exact: what it leaves out, later items cover. Everything shows where a label might fail to draw:
+    // the items drawn after it, which cover others, would then never come.
     static Cover plan(Canvas const& chart, Fonts& fonts, ChartItems const& items);
     // Whether a plan of the chart pays for itself: not for a few marks, which cost less to draw.
     static bool pays(ChartItems const& items);
@@ -27,14 +38,14 @@ public:
     Cover& operator=(Cover&&) noexcept;
     ~Cover();
 
-    // Asked for each item in the painter's order, time being its place in that order from 0: whether
-    // to draw a line or a disc; what to draw of a label.
-    bool shows(ChartItem const& item, std::uint64_t time);
-    LabelCover label(ChartItem const& item, std::uint64_t time);
+    // Whether the line or disc drawn at time shows, and what of the label drawn at time does: the same
+    // answers however often and in whatever order they are asked.
+    bool shows(std::uint64_t time) const;
+    LabelCover label(ChartItem const& item, std::uint64_t time) const;
 
 private:
-    explicit Cover(std::unique_ptr<CoverPlan> plan);
-    std::unique_ptr<CoverPlan> m_plan;  // none: everything shows
+    explicit Cover(std::unique_ptr<CoverPlan const> plan);
+    std::unique_ptr<CoverPlan const> m_plan;  // none: everything shows
 };
 
 }  // namespace picture

@@ -1,12 +1,13 @@
 #include "picture/chart/cover_plan.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
-#include <string_view>
 #include <unordered_set>
 
-#include "common/id_text.h"
 #include "picture/chart/cover_mask.h"
+#include "picture/chart/label.h"
+#include "picture/chart/style.h"
 #include "picture/paint/shapes.h"
 
 namespace picture {
@@ -26,118 +27,123 @@ std::uint64_t pixel_pair(PixelPoint a, PixelPoint b) {
     return one < other ? one << 32 | other : other << 32 | one;
 }
 
+BasicBox<std::int16_t> narrowed(PixelBox const& box) {
+    auto const narrow = [](int value) { return static_cast<std::int16_t>(value); };
+    return {narrow(box.left), narrow(box.top), narrow(box.right), narrow(box.bottom)};
+}
+
 }  // namespace
 
 // The walk from the last item drawn back to the first, one step for each kind of item.
-class CoverPlan::Walk {
+class CoverPlan::BackwardWalk {
 public:
-    Walk(CoverPlan& plan, Canvas const& chart, Fonts& fonts, ChartItems const& items, bool last_covers)
-        : m_plan(plan), m_chart(chart), m_fonts(fonts), m_items(items), m_clip(clip_of(chart)),
-          m_mask(m_clip, last_covers),
-          m_disc_on(static_cast<std::size_t>(m_clip.end_row - m_clip.first_row) * static_cast<std::size_t>(m_clip.last_column + 1)),
+    BackwardWalk(CoverPlan& plan, Canvas const& chart, Fonts& fonts, ChartItems const& items, bool last_covers)
+        : m_plan(plan), m_chart(chart), m_fonts(fonts), m_items(items), m_box(chart.box()),
+          m_mask(m_box, last_covers),
+          m_disc_on(static_cast<std::size_t>(m_box.bottom - m_box.top) * static_cast<std::size_t>(m_box.right)),
           m_segment_from(items.path_length()) {}
 
-    bool operator()(ChartItem const& item) {
+    bool operator()(ChartItem const& item, std::uint64_t time) {
         switch (item.kind) {
-            case ItemKind::disc: disc(item); break;
-            case ItemKind::segment: segment(item); break;
-            case ItemKind::link: link(item); break;
-            case ItemKind::label: label(item); break;
+            case ItemKind::disc: disc(item, time); break;
+            case ItemKind::segment: segment(item, time); break;
+            case ItemKind::link: link(item, time); break;
+            case ItemKind::label: label(item, time); break;
         }
-        ++m_place;
         return true;
     }
-    std::uint64_t places() const { return m_place; }
     CoverMask const& mask() const { return m_mask; }
 
 private:
     // An opaque item shows where it adds to the mask.
     template <class Spans>
-    void opaque(Spans&& spans) {
+    void opaque(Spans&& spans, std::uint64_t time) {
         bool any = false;
         spans([&](Span const& span) {
-            any |= m_mask.add(span, m_place);
+            any |= m_mask.add(span, time);
             return true;
         });
-        if (any) m_plan.m_shown.push(m_place);
+        if (any) m_plan.m_shows.insert(time);
     }
 
     // Every disc has the one radius: one on a pixel a later disc has taken is covered whole.
-    void disc(ChartItem const& item) {
+    void disc(ChartItem const& item, std::uint64_t time) {
         std::vector<bool>::reference taken =
-            m_disc_on[static_cast<std::size_t>(item.at.row - m_clip.first_row) * static_cast<std::size_t>(m_clip.last_column + 1) +
+            m_disc_on[static_cast<std::size_t>(item.at.row - m_box.top) * static_cast<std::size_t>(m_box.right) +
                       static_cast<std::size_t>(item.at.column)];
-        if (!taken) opaque([&](auto const& visit) { disc_spans(item.at, disc_radius, m_clip, visit); });
+        if (!taken) opaque([&](auto const& visit) { disc_spans(item.at, disc_radius, m_box, visit); }, time);
         taken = true;
     }
 
     // The segment that closes a loop is the only one between its ids, and a line that long is rarely
     // hidden whole: it is drawn, and left out of the mask, which may hold less than what covers. Every
-    // segment from one place of the path is the same band, whose last drawing is the first met.
-    void segment(ChartItem const& item) {
+    // segment from one index of the path is the same band, whose last drawing is the first met.
+    void segment(ChartItem const& item, std::uint64_t time) {
         m_joined.insert(pixel_pair(item.at, item.to));
-        if (item.path_place == ChartItem::closing) {
-            m_plan.m_shown.push(m_place);
+        if (item.path_index == ChartItem::closing) {
+            m_plan.m_shows.insert(time);
             return;
         }
-        if (m_segment_from[item.path_place]) return;
-        m_segment_from[item.path_place] = true;
-        opaque([&](auto const& visit) { band_spans(item.at, item.to, segment_width, m_clip, visit); });
+        if (m_segment_from[item.path_index]) return;
+        m_segment_from[item.path_index] = true;
+        opaque([&](auto const& visit) { band_spans(item.at, item.to, segment_width, m_box, visit); }, time);
     }
 
     // Nothing but other links lies under a link, and few of them hide one whole: it is only tested. A
     // segment between the same pixels covers it, with the discs on its ends, unless rounding makes it
     // stray; otherwise a link that shows most often shows at its middle.
-    void link(ChartItem const& item) {
+    void link(ChartItem const& item, std::uint64_t time) {
         if (m_joined.contains(pixel_pair(item.at, item.to)) &&
             band_covered(item.at, item.to, link_width, segment_width, disc_radius))
             return;
         PixelPoint const middle{(item.at.column + item.to.column) / 2, (item.at.row + item.to.row) / 2};
-        bool const covered = m_mask.covers({middle.row, middle.column, middle.column}) &&
-                             band_spans(item.at, item.to, link_width, m_clip, [&](Span const& span) { return m_mask.covers(span); });
-        if (!covered) m_plan.m_shown.push(m_place);
+        bool const covered = m_mask.covers({middle.row, middle.column, middle.column + 1}) &&
+                             band_spans(item.at, item.to, link_width, m_box, [&](Span const& span) { return m_mask.covers(span); });
+        if (!covered) m_plan.m_shows.insert(time);
     }
 
     // Of a label drawn once, only what lies within its pixels that no later item covers shows: the box
     // around them is kept. Those drawn again and again are only counted here.
-    void label(ChartItem const& item) {
-        std::uint32_t const slot = m_plan.m_label_of_node[item.node];
-        if (slot != single) {
-            RepeatedLabel& repeated = m_plan.m_repeated[slot];
-            if (repeated.draws++ == 0) repeated.last_drawn = m_place;
+    void label(ChartItem const& item, std::uint64_t time) {
+        std::uint32_t const repeated = m_plan.m_label_of_node[item.node];
+        if (repeated != drawn_once) {
+            RepeatedLabel& label = m_plan.m_repeated[repeated];
+            if (label.draws++ == 0) label.last_drawn = time;
             return;
         }
-        char digits[common::id_digits];
-        common::Result<PixelBox> const reach = text_reach(m_chart, m_fonts, common::id_text(m_items.id(item.node), digits),
-                                                          label_style, label_size, label_at(item.at));
-        PixelBox shows = reach.ok() ? PixelBox{} : every_pixel;
-        for (std::int64_t row = reach.ok() ? reach.value().top : 0; reach.ok() && row <= reach.value().bottom; ++row) {
-            std::int64_t first = 0;
-            std::int64_t last = 0;
-            if (!m_mask.uncovered({row, reach.value().left, reach.value().right}, first, last)) continue;
-            shows = shows.empty() ? PixelBox{first, row, last, row}
-                                  : PixelBox{std::min(shows.left, first), shows.top, std::max(shows.right, last), row};
+        // A plan is made only where no label can fail; were one to, all of the chart would be its box,
+        // and it would fail when drawn.
+        common::Result<PixelBox> const reach = NodeLabel(m_items.id(item.node), item.at).reach(m_chart, m_fonts);
+        PixelBox shows = reach.ok() ? PixelBox{} : m_box;
+        for (int row = reach.ok() ? reach.value().top : 0; reach.ok() && row < reach.value().bottom; ++row) {
+            Span const open = m_mask.uncovered({row, reach.value().left, reach.value().right});
+            if (!open.empty()) shows = shows.joined({open.first, row, open.end, row + 1});
         }
         if (shows.empty()) return;
-        m_plan.m_shown.push(m_place);
-        auto const narrow = [](std::int64_t value) { return static_cast<std::int16_t>(value); };
-        m_plan.m_label_within.push_back({narrow(shows.left), narrow(shows.top), narrow(shows.right), narrow(shows.bottom)});
+        m_plan.m_labels_shown.insert(time);
+        m_plan.m_label_boxes.push_back(narrowed(shows));
     }
 
     CoverPlan& m_plan;
     Canvas const& m_chart;
     Fonts& m_fonts;
     ChartItems const& m_items;
-    Clip m_clip;
+    PixelBox m_box;
     CoverMask m_mask;
     std::vector<bool> m_disc_on;       // by pixel: a disc there is in the mask
-    std::vector<bool> m_segment_from;  // by place in the path: its segment is in the mask
+    std::vector<bool> m_segment_from;  // by index in the path: its segment is in the mask
     std::unordered_set<std::uint64_t> m_joined;  // the ends of every segment, as pixel_pair gives them
-    std::uint64_t m_place = 0;         // of the item walked, from the last drawn back
 };
 
-CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items) {
-    m_label_of_node.assign(items.node_count(), single);
+bool CoverPlan::fits(Canvas const& chart) {
+    PixelBox const box = chart.box();
+    constexpr int most = std::numeric_limits<std::int16_t>::max();
+    return box.top >= 0 && box.bottom <= most && box.right <= most;
+}
+
+CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
+    : m_shows(items.count()), m_labels_shown(items.count()) {
+    m_label_of_node.assign(items.node_count(), drawn_once);
     std::vector<std::uint32_t> again;  // the nodes whose labels are drawn again and again
     for (std::uint32_t node = 0; node < items.node_count(); ++node)
         if (items.marked_again(node)) {
@@ -146,109 +152,82 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
         }
     m_repeated.resize(again.size());
 
-    Walk walk(*this, chart, fonts, items, !again.empty());
+    BackwardWalk walk(*this, chart, fonts, items, !again.empty());
     items.each(Order::reverse, walk);
-    m_items = walk.places();
-    m_next_within = m_label_within.size();
+    // Met from the last drawn back: in time order, they go the other way.
+    std::reverse(m_label_boxes.begin(), m_label_boxes.end());
+    m_labels_shown.count();
 
     // The labels drawn most often first, as far as their runs fit.
     std::vector<std::uint32_t> by_draws(again.size());
     std::iota(by_draws.begin(), by_draws.end(), 0);
     std::stable_sort(by_draws.begin(), by_draws.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return m_repeated[a].draws > m_repeated[b].draws; });
-    std::size_t kept = 0;
-    for (std::uint32_t const slot : by_draws) {
-        RepeatedLabel& repeated = m_repeated[slot];
-        if (repeated.draws < 2) break;  // drawn once, a label costs no more than its runs
-        std::optional<std::vector<TextRun>> runs = label_runs(chart, fonts, items, again[slot], walk.mask(), repeated);
-        if (!runs) continue;
-        kept += runs->size();
-        if (kept > most_kept_runs) break;
-        repeated.runs = std::move(runs);
+    for (std::uint32_t const repeated : by_draws) {
+        RepeatedLabel& label = m_repeated[repeated];
+        if (label.draws < 2) break;  // drawn once, a label costs no more than its runs
+        if (!keep_runs(chart, fonts, items, again[repeated], walk.mask(), label)) break;
     }
 }
 
 CoverPlan::~CoverPlan() = default;
 
-// Each glyph row of the label, cut where the last item covering its pixels changes: a part shows from just
+// Each glyph run of the label, cut where the last item covering its pixels changes: a part shows from just
 // after that item, and one that shows no more after the label's last drawing is left out. Ordered by when
 // they show: a pixel's parts all show from one time, so those on one pixel stay in their order.
-std::optional<std::vector<TextRun>> CoverPlan::label_runs(Canvas const& chart, Fonts& fonts, ChartItems const& items,
-                                                          std::uint32_t node, CoverMask const& mask,
-                                                          RepeatedLabel const& repeated) const {
-    char digits[common::id_digits];
-    common::Result<std::vector<TextRun>> runs = text_runs(chart, fonts, common::id_text(items.id(node), digits),
-                                                          label_style, label_size, label_at(items.pixel(node)));
-    if (!runs.ok()) return std::nullopt;
-    auto const shows_from = [&](std::int64_t row, std::int64_t column) -> std::uint64_t {
-        std::uint64_t place = 0;
-        return mask.last_cover(row, column, place) ? m_items - place : 0;  // counted forwards
+bool CoverPlan::keep_runs(Canvas const& chart, Fonts& fonts, ChartItems const& items, std::uint32_t node,
+                          CoverMask const& mask, RepeatedLabel& label) {
+    common::Result<std::vector<GlyphRun>> const runs = NodeLabel(items.id(node), items.pixel(node)).runs(chart, fonts);
+    if (!runs.ok()) return true;  // drawn whole, where it fails
+    auto const shows_from = [&](int row, int column) -> std::uint64_t {
+        std::optional<std::uint64_t> const last = mask.last_cover({column, row});
+        return last ? *last + 1 : 0;
     };
-    std::uint64_t const last_time = m_items - 1 - repeated.last_drawn;
-    std::vector<TextRun> parts;
-    for (TextRun const& run : runs.value()) {
-        for (std::int32_t first = run.first; first < run.end;) {
-            std::uint64_t const from = shows_from(run.row, first);
-            std::int32_t end = first + 1;
-            while (end < run.end && shows_from(run.row, end) == from) ++end;
-            if (from <= last_time) {
-                auto const skipped = static_cast<std::uint32_t>(first - run.first) * 3;
-                std::uint32_t const bytes = end == run.end ? run.bytes - skipped : static_cast<std::uint32_t>(end - first) * 3;
-                parts.push_back({run.row, first, end, bytes, run.weights + skipped, from});
+    struct TimedRun {
+        GlyphRun run;
+        std::uint64_t shows_from;
+    };
+    std::vector<TimedRun> parts;
+    for (GlyphRun const& run : runs.value()) {
+        Span const& span = run.span;
+        for (int first = span.first; first < span.end;) {
+            std::uint64_t const from = shows_from(span.row, first);
+            int end = first + 1;
+            while (end < span.end && shows_from(span.row, end) == from) ++end;
+            if (from <= label.last_drawn) {
+                auto const skipped = static_cast<std::uint32_t>(static_cast<std::size_t>(first - span.first) * bytes_per_pixel);
+                std::uint32_t const bytes = end == span.end ? run.bytes - skipped
+                                                            : static_cast<std::uint32_t>(static_cast<std::size_t>(end - first) * bytes_per_pixel);
+                parts.push_back({{{span.row, first, end}, bytes, run.weights + skipped}, from});
             }
             first = end;
         }
     }
-    std::stable_sort(parts.begin(), parts.end(), [](TextRun const& a, TextRun const& b) { return a.shows_from < b.shows_from; });
-    return parts;
-}
-
-bool CoverPlan::shows(std::uint64_t time) { return m_shown.take(m_items - 1 - time); }
-
-LabelCover CoverPlan::label(ChartItem const& item, std::uint64_t time) {
-    std::uint32_t const slot = m_label_of_node[item.node];
-    if (slot == single) {
-        if (!shows(time)) return {LabelCover::Draw::nothing, {}, {}};
-        Window const within = m_label_within[--m_next_within];
-        return {LabelCover::Draw::within, PixelBox{within.left, within.top, within.right, within.bottom}, {}};
+    if (m_runs.size() + parts.size() > most_kept_runs) return false;
+    std::stable_sort(parts.begin(), parts.end(), [](TimedRun const& a, TimedRun const& b) { return a.shows_from < b.shows_from; });
+    label.first_run = static_cast<std::uint32_t>(m_runs.size());
+    for (TimedRun const& part : parts) {
+        m_runs.push_back(part.run);
+        m_shows_from.push_back(part.shows_from);
     }
-    std::optional<std::vector<TextRun>> const& runs = m_repeated[slot].runs;
-    if (!runs) return {};
-    return {LabelCover::Draw::runs, every_pixel, *runs};
-}
-
-void Places::push(std::uint64_t place) {
-    std::uint64_t const gap = place - m_last;  // the first from 0
-    if (gap < wide) {
-        m_gaps.push_back(static_cast<std::uint8_t>(gap));
-    } else {
-        for (int byte = 0; byte < 8; ++byte) m_gaps.push_back(static_cast<std::uint8_t>(gap >> (8 * byte)));
-        m_gaps.push_back(wide);
-    }
-    m_last = place;
-    ++m_count;
-}
-
-bool Places::take(std::uint64_t place) {
-    // Read from the end: a gap's byte, or the marker after the eight bytes of a wide one.
-    auto const step_back = [&] {
-        std::uint8_t const last = m_gaps.back();
-        m_gaps.pop_back();
-        std::uint64_t gap = last;
-        if (last == wide) {
-            gap = 0;
-            for (int byte = 7; byte >= 0; --byte) {
-                gap |= std::uint64_t{m_gaps.back()} << (8 * byte);
-                m_gaps.pop_back();
-            }
-        }
-        m_last -= gap;
-        --m_count;
-    };
-    while (m_count > 0 && m_last > place) step_back();
-    if (m_count == 0 || m_last != place) return false;
-    step_back();
+    label.end_run = static_cast<std::uint32_t>(m_runs.size());
     return true;
+}
+
+LabelCover CoverPlan::label(ChartItem const& item, std::uint64_t time) const {
+    std::uint32_t const repeated = m_label_of_node[item.node];
+    if (repeated == drawn_once) {
+        if (!m_labels_shown.contains(time)) return {LabelCover::Draw::nothing, {}, {}};
+        BasicBox<std::int16_t> const box = m_label_boxes[m_labels_shown.rank(time)];
+        return {LabelCover::Draw::within, {box.left, box.top, box.right, box.bottom}, {}};
+    }
+    RepeatedLabel const& label = m_repeated[repeated];
+    if (label.first_run == not_kept) return {};
+    // Those that show by this time: the first ones, as they are ordered by when they start to.
+    auto const first = m_shows_from.begin() + label.first_run;
+    auto const showing = std::upper_bound(first, m_shows_from.begin() + label.end_run, time);
+    return {LabelCover::Draw::runs, every_pixel,
+            std::span<GlyphRun const>(m_runs).subspan(label.first_run, static_cast<std::size_t>(showing - first))};
 }
 
 }  // namespace picture

@@ -54,6 +54,12 @@ ChartItems::ChartItems(graph_data::NodeTable const& nodes, PositionMap const& po
         std::uint32_t const node = m_record_node[record];
         if (node != no_node && on_path[node]) m_path_records[next[node]++] = record;
     }
+
+    // Counted by the walk itself, so that the two cannot disagree.
+    each(Order::painter, [&](ChartItem const&, std::uint64_t) {
+        ++m_count;
+        return true;
+    });
 }
 
 std::size_t ChartItems::mark_estimate() const {

@@ -1,7 +1,8 @@
 #pragma once
 // What the chart draws, one drawing request at a time, in the order it draws them. The painter's order is
 // written here once: the drawing walks it forwards, and the cover plan, which decides what of it shows in
-// the end, walks it backwards.
+// the end, walks it backwards. Either way each item comes with its time, its place in the painter's order
+// from 0: the one name for a moment of the drawing.
 
 #include <algorithm>
 #include <cstddef>
@@ -28,9 +29,9 @@ struct ChartItem {
     PixelPoint to;  // a line's other end
     Rgb colour;     // a line's or a disc's
     std::uint32_t node = 0;  // a disc's or a label's: its id's number in the position map
-    // A loop segment's: the place in the path of its first id, or closing for the segment back to the
-    // loop's first id. Every segment from one place is the same band.
-    std::size_t path_place = closing;
+    // A loop segment's: the index in the path of its first id, or closing for the segment back to the
+    // loop's first id. Every segment from one index is the same band.
+    std::size_t path_index = closing;
 
     int width() const { return kind == ItemKind::segment ? segment_width : link_width; }
 };
@@ -46,25 +47,25 @@ public:
     ChartItems(graph_data::NodeTable const&, PositionMap&&, graph_data::Path const&, graph_data::LoopList const&) = delete;
     ChartItems(graph_data::NodeTable const&, PositionMap const&, graph_data::Path const&, graph_data::LoopList&&) = delete;
 
-    // Calls visit(item) for each item in the given order, until visit returns false; false then. The
-    // painter's order: the links, then the plain node marks, then the loops, each after the one before.
+    // Calls visit(item, time) for each item in the given order, until visit returns false; false then.
+    // The painter's order: the links, then the plain node marks, then the loops, each after the one before.
     template <class Visit>
     bool each(Order order, Visit&& visit) const {
+        std::uint64_t time = order == Order::painter ? 0 : m_count - 1;
+        auto const timed = [&](ChartItem const& item) {
+            bool const go_on = visit(item, time);
+            if (order == Order::painter)
+                ++time;
+            else
+                --time;
+            return go_on;
+        };
         return in_order(order, 3, [&](std::size_t layer) {
-            return layer == 0 ? links(order, visit) : layer == 1 ? node_marks(order, visit) : loops(order, visit);
+            return layer == 0 ? links(order, timed) : layer == 1 ? node_marks(order, timed) : loops(order, timed);
         });
     }
-
-    // A line per link, in table and list order, between the pixels of the record's id and the link.
-    template <class Visit>
-    bool links(Order order, Visit&& visit) const;
-    // A mark in the mark colour for every record whose id has a point, repeated ids included.
-    template <class Visit>
-    bool node_marks(Order order, Visit&& visit) const;
-    // Loop by loop: its segments, segment j in loop_colour(j, n), then a mark in loop_colour(i, n) for
-    // loop i on every record whose id is in it, in table order. Marks go by record, not by occurrence.
-    template <class Visit>
-    bool loops(Order order, Visit&& visit) const;
+    // How many items there are: one past the last item's time.
+    std::uint64_t count() const { return m_count; }
 
     std::size_t node_count() const { return m_pixel.size(); }
     graph_data::Id id(std::uint32_t node) const { return m_positions.id(node); }
@@ -79,6 +80,17 @@ public:
 
 private:
     static constexpr std::uint32_t no_node = UINT32_MAX;
+
+    // A line per link, in table and list order, between the pixels of the record's id and the link.
+    template <class Visit>
+    bool links(Order order, Visit&& visit) const;
+    // A mark in the mark colour for every record whose id has a point, repeated ids included.
+    template <class Visit>
+    bool node_marks(Order order, Visit&& visit) const;
+    // Loop by loop: its segments, segment j in loop_colour(j, n), then a mark in loop_colour(i, n) for
+    // loop i on every record whose id is in it, in table order. Marks go by record, not by occurrence.
+    template <class Visit>
+    bool loops(Order order, Visit&& visit) const;
 
     // Calls step(k) for k = 0 .. count - 1, or the other way round, until it returns false.
     template <class Step>
@@ -105,10 +117,11 @@ private:
     std::vector<std::size_t> m_first_link;     // by record, and one past the last
     std::vector<bool> m_marked_again;          // by node
     std::vector<Rgb> m_segment_colour;         // loop_colour(j, n) for segment j of any loop
-    std::vector<std::uint32_t> m_path_node;    // by place in the path: the node of its id, or no_node
+    std::vector<std::uint32_t> m_path_node;    // by index in the path: the node of its id, or no_node
     // The records of each node of the path, in table order: those of node k from m_path_records_start[k].
     std::vector<std::uint32_t> m_path_records_start;
     std::vector<std::uint32_t> m_path_records;
+    std::uint64_t m_count = 0;
 };
 
 template <class Visit>

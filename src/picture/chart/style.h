@@ -21,11 +21,6 @@ inline constexpr double label_size = 40.0;
 inline constexpr FontStyle label_style = FontStyle::bold;
 inline constexpr int label_offset = -10;  // the label's box starts up and left of the node's pixel
 
-// The top-left corner of the label's box of a node on that pixel.
-constexpr PixelPoint label_at(PixelPoint node_pixel) {
-    return {node_pixel.column + label_offset, node_pixel.row + label_offset};
-}
-
 // Colour k of the loop palette for n loops: from (89, 79, 66) at k = 0 to (217, 119, 87) at
 // k = n - 1, growing on past it with each channel held at 255.
 Rgb loop_colour(std::uint64_t k, std::uint64_t n);

@@ -1,6 +1,7 @@
 #include "picture/paint/canvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,10 +12,10 @@ namespace picture {
 common::Result<std::unique_ptr<Canvas>> Canvas::create(std::uint32_t width, std::uint32_t height, int first_row) {
     std::size_t const max = std::numeric_limits<std::size_t>::max();
     bool const rows_fit = first_row >= 0 && height <= std::uint64_t{std::numeric_limits<int>::max()} - first_row;
-    if (width == 0 || height == 0 || !rows_fit || std::size_t{width} > max / 3 / height)
+    if (width == 0 || height == 0 || !rows_fit || std::size_t{width} > max / bytes_per_pixel / height)
         return common::Error{"canvas of " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels is too large"};
-    std::size_t const bytes = std::size_t{width} * height * 3;
+    std::size_t const bytes = std::size_t{width} * height * bytes_per_pixel;
     PixelBuffer pixels = common::allocate_pages(bytes);
     if (!pixels)
         return common::Error{"cannot allocate a canvas of " + std::to_string(width) + " x " + std::to_string(height) +
@@ -25,8 +26,15 @@ common::Result<std::unique_ptr<Canvas>> Canvas::create(std::uint32_t width, std:
 Canvas::Canvas(std::uint32_t width, std::uint32_t height, int first_row, PixelBuffer pixels)
     : m_width(width), m_height(height), m_first_row(first_row), m_pixels(std::move(pixels)), m_pattern(row_bytes()) {}
 
+PixelBox Canvas::box() const {
+    // Pixel coordinates are ints: one past the last that an int can name is as far as a box reaches.
+    auto const right = static_cast<int>(std::min<std::int64_t>(m_width, INT_MAX));
+    auto const bottom = static_cast<int>(std::min<std::int64_t>(end_row(), INT_MAX));
+    return {0, m_first_row, right, bottom};
+}
+
 Rgb Canvas::at(int column, int row) const {
-    std::uint8_t const* p = row_data(row) + static_cast<std::size_t>(column) * 3;
+    std::uint8_t const* p = row_data(row) + static_cast<std::size_t>(column) * bytes_per_pixel;
     return {p[0], p[1], p[2]};
 }
 
@@ -34,10 +42,11 @@ void Canvas::fill(Rgb colour, std::uint32_t rows) {
     std::uint8_t* const first_row = m_pixels.get();
     rows = std::min(rows, m_height);
     if (rows == 0) return;
-    for (std::uint32_t column = 0; column < m_width; ++column) {
-        first_row[column * 3] = colour.r;
-        first_row[column * 3 + 1] = colour.g;
-        first_row[column * 3 + 2] = colour.b;
+    for (std::size_t column = 0; column < m_width; ++column) {
+        std::uint8_t* const pixel = first_row + column * bytes_per_pixel;
+        pixel[0] = colour.r;
+        pixel[1] = colour.g;
+        pixel[2] = colour.b;
     }
     for (std::uint32_t row = 1; row < rows; ++row)
         std::memcpy(first_row + row * row_bytes(), first_row, row_bytes());
@@ -56,7 +65,7 @@ void Canvas::prepare_pattern(Rgb colour, std::size_t pixels) {
     }
     while (m_pattern_pixels < pixels) {  // doubling: a few copies even for a whole row
         std::size_t const copied = std::min(m_pattern_pixels, pixels - m_pattern_pixels);
-        std::memcpy(m_pattern.data() + m_pattern_pixels * 3, m_pattern.data(), copied * 3);
+        std::memcpy(m_pattern.data() + m_pattern_pixels * bytes_per_pixel, m_pattern.data(), copied * bytes_per_pixel);
         m_pattern_pixels += copied;
     }
 }

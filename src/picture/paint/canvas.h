@@ -11,6 +11,7 @@
 
 #include "common/pages.h"
 #include "common/result.h"
+#include "picture/paint/geometry.h"
 
 namespace picture {
 
@@ -19,15 +20,8 @@ struct Rgb {
     bool operator==(Rgb const&) const = default;
 };
 
-// A picture pixel: column grows to the right, row grows downward, (0, 0) is the top-left corner.
-struct PixelPoint {
-    int column = 0;
-    int row = 0;
-    bool operator==(PixelPoint const&) const = default;
-};
-
-// The rows first_row() .. end_row() - 1 of a picture width() pixels wide, 3 bytes a pixel (red, green,
-// blue), rows top to bottom, back to back. Drawing uses picture coordinates and keeps only what falls on
+// The rows first_row() .. end_row() - 1 of a picture width() pixels wide, bytes_per_pixel a pixel, rows
+// top to bottom, back to back. Drawing uses picture coordinates and keeps only what falls on
 // the rows held, so a tall picture can be drawn a stretch of rows at a time.
 class Canvas {
 public:
@@ -42,15 +36,13 @@ public:
     std::uint32_t height() const { return m_height; }  // rows held
     int first_row() const { return m_first_row; }
     std::int64_t end_row() const { return std::int64_t{m_first_row} + m_height; }
-    std::size_t row_bytes() const { return std::size_t{m_width} * 3; }
+    std::size_t row_bytes() const { return std::size_t{m_width} * bytes_per_pixel; }
     std::uint8_t const* data() const { return m_pixels.get(); }  // every row held, back to back
 
-    bool contains(int column, int row) const {
-        return column >= 0 && static_cast<std::uint32_t>(column) < m_width && row >= m_first_row &&
-               row < end_row();
-    }
+    // The pixels held: every column a pixel can name, on the rows held.
+    PixelBox box() const;
     std::uint8_t* pixel(int column, int row) {
-        return row_data(row) + static_cast<std::size_t>(column) * 3;
+        return row_data(row) + static_cast<std::size_t>(column) * bytes_per_pixel;
     }
     std::uint8_t* row_data(int row) {
         return m_pixels.get() + static_cast<std::size_t>(row - m_first_row) * row_bytes();
@@ -63,11 +55,11 @@ public:
 
     // Sets every pixel of the first rows rows, or of all of them.
     void fill(Rgb colour, std::uint32_t rows = UINT32_MAX);
-    // Sets the pixels [first, last] of one row; the caller has clipped them to the canvas.
-    void fill_span(int row, int first, int last, Rgb colour) {
-        auto const pixels = static_cast<std::size_t>(last - first + 1);
+    // Sets the pixels of a span that the caller has cut to box().
+    void fill_span(Span const& span, Rgb colour) {
+        auto const pixels = static_cast<std::size_t>(span.end - span.first);
         if (colour != m_pattern_colour || m_pattern_pixels < pixels) prepare_pattern(colour, pixels);
-        std::memcpy(pixel(first, row), m_pattern.data(), pixels * 3);
+        std::memcpy(pixel(span.first, span.row), m_pattern.data(), pixels * bytes_per_pixel);
     }
 
 private:

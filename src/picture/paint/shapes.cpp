@@ -100,24 +100,18 @@ Offset offset(Corner corner, PixelPoint end) {
 
 }  // namespace
 
-Clip clip_of(Canvas const& canvas) {
-    // The last column that a pixel coordinate (an int) can name.
-    auto const last_column = std::min<std::int64_t>(std::int64_t{canvas.width()} - 1, std::numeric_limits<int>::max());
-    return {canvas.first_row(), canvas.end_row(), last_column};
-}
-
-BandShape band_shape(PixelPoint from, PixelPoint to, int width, Clip clip) {
+BandShape band_shape(PixelPoint from, PixelPoint to, int width, PixelBox const& clip) {
     BandShape shape;
-    shape.last_column = clip.last_column;
+    shape.clip = clip;
     if (from == to) return shape;
     shape.quad = band_corners(from, to, width);
     Quad const& quad = shape.quad;
     auto const [top, bottom] = std::minmax({quad[0].row, quad[1].row, quad[2].row, quad[3].row});
-    double const first_row = std::max(top, static_cast<double>(clip.first_row));
-    double const last_row = std::min(bottom, static_cast<double>(clip.end_row - 1));
+    double const first_row = std::max(top, static_cast<double>(clip.top));
+    double const last_row = std::min(bottom, static_cast<double>(clip.bottom) - 1);
     if (first_row > last_row) return shape;
     shape.first_row = static_cast<std::int64_t>(first_row);
-    shape.last_row = static_cast<std::int64_t>(last_row);
+    shape.end_row = static_cast<std::int64_t>(last_row) + 1;
     shape.stepped = near_canvas(quad);
     if (shape.stepped)
         for (std::size_t i = 0; i < quad.size(); ++i) shape.edges[i] = edge_steps(quad[i], quad[(i + 1) % quad.size()], shape.first_row);
@@ -128,10 +122,10 @@ bool far_band_span(BandShape const& shape, std::int64_t row, Span& span) {
     double low = 0.0;
     double high = 0.0;
     if (!row_extent(shape.quad, static_cast<double>(row), low, high)) return false;
-    double const first = std::max(std::ceil(low), 0.0);
-    double const last = std::min(std::floor(high), static_cast<double>(shape.last_column));
-    if (first > last) return false;
-    span = {row, static_cast<std::int64_t>(first), static_cast<std::int64_t>(last)};
+    double const first = std::max(std::ceil(low), static_cast<double>(shape.clip.left));
+    double const end = std::min(std::floor(high) + 1, static_cast<double>(shape.clip.right));
+    if (first >= end) return false;
+    span = {static_cast<int>(row), static_cast<int>(first), static_cast<int>(end)};
     return true;
 }
 
@@ -182,15 +176,15 @@ bool band_covered(PixelPoint from, PixelPoint to, int narrow, int wide, int radi
 }
 
 void fill_band(Canvas& canvas, PixelPoint from, PixelPoint to, int width, Rgb colour) {
-    band_spans(from, to, width, clip_of(canvas), [&](Span const& span) {
-        canvas.fill_span(static_cast<int>(span.row), static_cast<int>(span.first), static_cast<int>(span.last), colour);
+    band_spans(from, to, width, canvas.box(), [&](Span const& span) {
+        canvas.fill_span(span, colour);
         return true;
     });
 }
 
 void fill_disc(Canvas& canvas, PixelPoint centre, int radius, Rgb colour) {
-    disc_spans(centre, radius, clip_of(canvas), [&](Span const& span) {
-        canvas.fill_span(static_cast<int>(span.row), static_cast<int>(span.first), static_cast<int>(span.last), colour);
+    disc_spans(centre, radius, canvas.box(), [&](Span const& span) {
+        canvas.fill_span(span, colour);
         return true;
     });
 }

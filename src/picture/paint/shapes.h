@@ -10,23 +10,9 @@
 #include <cstdint>
 
 #include "picture/paint/canvas.h"
+#include "picture/paint/geometry.h"
 
 namespace picture {
-
-// The pixels [first, last] of one row of a shape.
-struct Span {
-    std::int64_t row = 0;
-    std::int64_t first = 0;
-    std::int64_t last = 0;
-};
-
-// The rows [first_row, end_row) and the columns [0, last_column] that a shape is cut to.
-struct Clip {
-    std::int64_t first_row = 0;
-    std::int64_t end_row = 0;
-    std::int64_t last_column = 0;
-};
-Clip clip_of(Canvas const& canvas);
 
 // A straight band of the given width centred on the line between two pixels, with square ends at them.
 // Its corners are the end pixels moved by width / 2 along the unit normal, one to either side, each
@@ -41,7 +27,7 @@ struct BandShape {
     };
     // One side walked down the rows in whole numbers, with no division per row.
     struct EdgeSteps {
-        std::int64_t top = 0, bottom = 0;  // its rows, both included
+        std::int64_t top = 0, bottom = 0;  // the rows of its two ends
         std::int64_t low = 0, high = 0;    // a level side's columns
         std::int64_t base = 0, d_row = 0;
         std::int64_t step_whole = 0, step_rest = 0;  // floor(d_column / d_row), and what it leaves
@@ -51,11 +37,12 @@ struct BandShape {
     std::array<Corner, 4> quad{};
     std::array<EdgeSteps, 4> edges{};  // ready from first_row on, when stepped
     bool stepped = false;  // near the canvas; far from it, a division per side and row
+    // The rows [first_row, end_row) of the band within the box it is cut to, and that box.
     std::int64_t first_row = 0;
-    std::int64_t last_row = -1;
-    std::int64_t last_column = 0;
+    std::int64_t end_row = 0;
+    PixelBox clip;
 };
-BandShape band_shape(PixelPoint from, PixelPoint to, int width, Clip clip);
+BandShape band_shape(PixelPoint from, PixelPoint to, int width, PixelBox const& clip);
 // The span of one row of a band far from the canvas, if it has one there.
 bool far_band_span(BandShape const& shape, std::int64_t row, Span& span);
 
@@ -82,23 +69,24 @@ inline void take_side(BandShape::EdgeSteps& edge, std::int64_t row, std::int64_t
 // Calls visit(span) for each span of the band, top to bottom and cut to clip, until visit returns false;
 // false then.
 template <class Visit>
-bool band_spans(PixelPoint from, PixelPoint to, int width, Clip clip, Visit&& visit) {
+bool band_spans(PixelPoint from, PixelPoint to, int width, PixelBox const& clip, Visit&& visit) {
     BandShape const shape = band_shape(from, to, width, clip);
     Span span;
     if (!shape.stepped) {
-        for (std::int64_t row = shape.first_row; row <= shape.last_row; ++row)
+        for (std::int64_t row = shape.first_row; row < shape.end_row; ++row)
             if (far_band_span(shape, row, span) && !visit(span)) return false;
         return true;
     }
     // The sides in a copy of their own, which no pixel that visit writes can alias: they stay in registers.
     std::array<BandShape::EdgeSteps, 4> edges = shape.edges;
-    for (std::int64_t row = shape.first_row; row <= shape.last_row; ++row) {
+    for (std::int64_t row = shape.first_row; row < shape.end_row; ++row) {
         std::int64_t first = INT64_MAX;
         std::int64_t last = INT64_MIN;
         for (BandShape::EdgeSteps& edge : edges) take_side(edge, row, first, last);
-        first = std::max<std::int64_t>(first, 0);
-        last = std::min(last, shape.last_column);
-        if (first <= last && !visit(Span{row, first, last})) return false;
+        first = std::max<std::int64_t>(first, clip.left);
+        std::int64_t const end = std::min<std::int64_t>(last + 1, clip.right);
+        if (first < end && !visit(Span{static_cast<int>(row), static_cast<int>(first), static_cast<int>(end)}))
+            return false;
     }
     return true;
 }
@@ -115,23 +103,24 @@ std::int64_t disc_half_width(std::int64_t radius, std::int64_t dy);
 // Calls visit(span) for each span of the pixels whose squared distance from the centre is at most
 // radius * radius, top to bottom and cut to clip, until visit returns false; false then.
 template <class Visit>
-bool disc_spans(PixelPoint centre, int radius, Clip clip, Visit&& visit) {
+bool disc_spans(PixelPoint centre, int radius, PixelBox const& clip, Visit&& visit) {
     if (radius < 0) return true;
     // 64 bits throughout: the centre plus or minus the radius, and the radius squared, fit.
     std::int64_t const r = radius;
-    std::int64_t const first_row = std::max<std::int64_t>(std::int64_t{centre.row} - r, clip.first_row);
-    std::int64_t const last_row = std::min<std::int64_t>(std::int64_t{centre.row} + r, clip.end_row - 1);
-    if (first_row > last_row) return true;
+    std::int64_t const first_row = std::max<std::int64_t>(std::int64_t{centre.row} - r, clip.top);
+    std::int64_t const end_row = std::min<std::int64_t>(std::int64_t{centre.row} + r + 1, clip.bottom);
+    if (first_row >= end_row) return true;
     // The half width is carried from row to row, where it changes by little.
     std::int64_t half = disc_half_width(r, first_row - centre.row);
-    for (std::int64_t row = first_row; row <= last_row; ++row) {
+    for (std::int64_t row = first_row; row < end_row; ++row) {
         std::int64_t const dy = row - centre.row;
         std::int64_t const room = r * r - dy * dy;
         while (half * half > room) --half;
         while ((half + 1) * (half + 1) <= room) ++half;
-        std::int64_t const first = std::max<std::int64_t>(centre.column - half, 0);
-        std::int64_t const last = std::min<std::int64_t>(centre.column + half, clip.last_column);
-        if (first <= last && !visit(Span{row, first, last})) return false;
+        std::int64_t const first = std::max<std::int64_t>(centre.column - half, clip.left);
+        std::int64_t const end = std::min<std::int64_t>(centre.column + half + 1, clip.right);
+        if (first < end && !visit(Span{static_cast<int>(row), static_cast<int>(first), static_cast<int>(end)}))
+            return false;
     }
     return true;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "picture/paint/geometry.h"
+
 namespace picture {
 namespace {
 
@@ -26,7 +28,7 @@ static_assert(history_byte != filter_none);
 static_assert(sizeof(isal_dict) <= png_batch_bytes, "the history is built in the batch");
 
 constexpr std::uint32_t max_dimension = 0x7FFF'FFFF;
-constexpr std::uint32_t max_row_pixels = 0xFFFF'FFFF / 3;
+constexpr std::uint32_t max_row_pixels = 0xFFFF'FFFF / bytes_per_pixel;
 
 constexpr std::size_t signature_bytes = 8;
 constexpr std::size_t chunk_overhead_bytes = 12;  // length and type before the data, CRC-32 after it
@@ -132,7 +134,7 @@ common::Result<std::unique_ptr<PngEncoder>> PngEncoder::start(std::unique_ptr<Pn
 
 PngEncoder::PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink, std::uint8_t* memory,
                        common::PageBuffer owned)
-    : m_height(height), m_row_bytes(std::size_t{width} * 3), m_sink(std::move(sink)), m_owned(std::move(owned)),
+    : m_height(height), m_row_bytes(std::size_t{width} * bytes_per_pixel), m_sink(std::move(sink)), m_owned(std::move(owned)),
       m_stream(new (memory) isal_zstream{}), m_level_buffer(memory + stream_bytes),
       m_batch(m_level_buffer + level_buffer_bytes), m_out(m_batch + png_batch_bytes) {
     isal_deflate_init(m_stream);

@@ -61,12 +61,12 @@ common::Result<Face*> Fonts::face_at_size(FontStyle style, double size) {
 }
 
 std::vector<std::int16_t> const& Fonts::colour_bytes(Rgb colour, int cell_size) {
-    std::size_t const bytes = static_cast<std::size_t>(cell_size) * 3 + 2 * blend_block_bytes;
+    std::size_t const bytes = static_cast<std::size_t>(cell_size) * bytes_per_pixel + 2 * blend_block_bytes;
     if (colour != m_colour || m_colour_bytes.size() < bytes) {
         m_colour = colour;
         m_colour_bytes.resize(std::max(bytes, m_colour_bytes.size()));
-        for (std::size_t i = 0; i < m_colour_bytes.size(); ++i)
-            m_colour_bytes[i] = i % 3 == 0 ? colour.r : i % 3 == 1 ? colour.g : colour.b;
+        std::uint8_t const channels[bytes_per_pixel] = {colour.r, colour.g, colour.b};
+        for (std::size_t i = 0; i < m_colour_bytes.size(); ++i) m_colour_bytes[i] = channels[i % bytes_per_pixel];
     }
     return m_colour_bytes;
 }

@@ -60,12 +60,12 @@ common::Result<Coverage> cut_to_cell(FT_Bitmap const& bitmap, int bitmap_left, i
         while (first <= last && grey(first) == 0) ++first;
         while (last >= first && grey(last) == 0) --last;
         if (first > last) continue;
-        if (glyph.rows.empty() || first < glyph.first_column) glyph.first_column = first;
+        if (glyph.runs.empty() || first < glyph.first_column) glyph.first_column = first;
         glyph.end_column = std::max(glyph.end_column, last + 1);
-        glyph.rows.push_back({row, first, last - first + 1, glyph.weights.size()});
+        glyph.runs.push_back({row, first, last - first + 1, glyph.weights.size()});
         for (int column = first; column <= last; ++column)
-            glyph.weights.insert(glyph.weights.end(), 3, static_cast<std::int16_t>(grey(column) * 256 / 255));
-        std::size_t const partial = static_cast<std::size_t>(last - first + 1) * 3 % blend_block_bytes;
+            glyph.weights.insert(glyph.weights.end(), bytes_per_pixel, static_cast<std::int16_t>(grey(column) * 256 / 255));
+        std::size_t const partial = static_cast<std::size_t>(last - first + 1) * bytes_per_pixel % blend_block_bytes;
         std::size_t const zeros = (partial == 0 ? 0 : blend_block_bytes - partial) + blend_block_bytes;
         glyph.weights.insert(glyph.weights.end(), zeros, 0);
     }
@@ -151,9 +151,9 @@ common::Result<Coverage*> cached_glyph(Face& face, FT_UInt index, double size) {
     return cached.get();
 }
 
-std::size_t row_bytes(Coverage const& glyph, std::size_t row) {
-    std::size_t const end = row + 1 < glyph.rows.size() ? glyph.rows[row + 1].first_weight : glyph.weights.size();
-    return end - glyph.rows[row].first_weight;
+std::size_t run_bytes(Coverage const& glyph, std::size_t run) {
+    std::size_t const end = run + 1 < glyph.runs.size() ? glyph.runs[run + 1].first_weight : glyph.weights.size();
+    return end - glyph.runs[run].first_weight;
 }
 
 }  // namespace glyphs

@@ -35,14 +35,15 @@ inline constexpr std::size_t blend_block_bytes = 16;
 // and 256 (full coverage, the only grey level of at least 255 / 256) sets it outright. One rule for every
 // byte, with nothing to decide per pixel, lets the compiler blend many bytes at once.
 struct Coverage {
-    struct Row {
+    // The covered pixels of one row of the cell.
+    struct Run {
         int row = 0;  // cell row and column of its first covered pixel
         int column = 0;
         int length = 0;  // pixels
         std::size_t first_weight = 0;
     };
-    std::vector<Row> rows;
-    std::vector<std::int16_t> weights;  // three per pixel, then the zeros
+    std::vector<Run> runs;  // top to bottom
+    std::vector<std::int16_t> weights;  // bytes_per_pixel per pixel, then the zeros
     int first_column = 0;  // of any row, and past the last pixel of any row
     int end_column = 0;
     // The glyph as drawn in one colour over another, byte for byte like weights (so the zeros come out
@@ -101,8 +102,8 @@ common::Result<FT_Pos> kerning_of(Face& face, Character left, Character right);
 // The glyph rendered at a size, kept for every later use.
 common::Result<Coverage*> cached_glyph(Face& face, FT_UInt index, double size);
 
-// The bytes of one of the glyph's rows, the zeros after its pixels included.
-std::size_t row_bytes(Coverage const& glyph, std::size_t row);
+// The bytes of one of the glyph's runs, the zeros after its pixels included.
+std::size_t run_bytes(Coverage const& glyph, std::size_t run);
 
 }  // namespace glyphs
 

@@ -16,11 +16,12 @@
 
 namespace picture::glyphs {
 
-enum class Walk { on, stop };
+// What a walk through a text's glyphs does after the one it is at.
+enum class Next { glyph, stop };
 
 // Calls visit(character, pen, at) for each character of text, at its offset in text, with the pen in
 // font units from the text's start already moved by the kerning with the character before. A failure
-// from visit or FreeType ends the walk with it, and Walk::stop from visit ends it there. Returns the pen
+// from visit or FreeType ends the walk with it, and Next::stop from visit ends it there. Returns the pen
 // where the walk ended: past the whole text, the advance of all of it.
 template <class Visit>
 common::Result<std::int64_t> walk_glyphs(Face& face, std::string_view text, Visit&& visit) {
@@ -34,9 +35,9 @@ common::Result<std::int64_t> walk_glyphs(Face& face, std::string_view text, Visi
             if (!kerning.ok()) return kerning.error();
             pen += kerning.value();
         }
-        common::Result<Walk> const step = visit(current, pen, at);
+        common::Result<Next> const step = visit(current, pen, at);
         if (!step.ok()) return step.error();
-        if (step.value() == Walk::stop) break;
+        if (step.value() == Next::stop) break;
         common::Result<FT_Fixed> const advance = advance_of(face, current.index);
         if (!advance.ok()) return advance.error();
         pen += advance.value();

@@ -1,7 +1,6 @@
 #include "picture/text/text.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "picture/text/glyph_cache.h"
@@ -12,11 +11,12 @@ namespace picture {
 
 namespace {
 
-using glyphs::Walk;
+using glyphs::Next;
 
 bool cell_touches_canvas(Canvas const& canvas, std::int64_t cell_left, std::int64_t cell_top, int cell_size) {
-    return cell_left + cell_size > 0 && cell_left < std::int64_t{canvas.width()} &&
-           cell_top + cell_size > canvas.first_row() && cell_top < canvas.end_row();
+    PixelBox const box = canvas.box();
+    return cell_left + cell_size > box.left && cell_left < box.right && cell_top + cell_size > box.top &&
+           cell_top < box.bottom;
 }
 
 // Calls visit(glyph, cell_left, cell_top) for each glyph of the text whose cell meets the canvas, rendered;
@@ -27,13 +27,13 @@ common::Status glyphs_on_canvas(Canvas const& canvas, Fonts& fonts, std::string_
     common::Result<glyphs::TextCells> const found = glyphs::text_cells(fonts, style, size, top_left);
     if (!found.ok()) return found.error();
     glyphs::TextCells const& cells = found.value();
-    auto const glyph_at = [&](glyphs::Character current, std::int64_t pen, std::size_t) -> common::Result<Walk> {
+    auto const glyph_at = [&](glyphs::Character current, std::int64_t pen, std::size_t) -> common::Result<Next> {
         std::int64_t const cell_left = cells.left_at(pen);
-        if (!cell_touches_canvas(canvas, cell_left, cells.top, cells.size)) return Walk::on;
+        if (!cell_touches_canvas(canvas, cell_left, cells.top, cells.size)) return Next::glyph;
         common::Result<Coverage*> glyph = glyphs::cached_glyph(cells.face, current.index, size);
         if (!glyph.ok()) return glyph.error();
         visit(*glyph.value(), cell_left, cells.top);
-        return Walk::on;
+        return Next::glyph;
     };
     common::Result<std::int64_t> walked = glyphs::walk_glyphs(cells.face, text, glyph_at);
     if (!walked.ok()) return walked.error();
@@ -46,65 +46,51 @@ common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text,
                             Rgb colour, PixelPoint top_left, PixelBox const& within) {
     std::vector<std::int16_t> const& colour_bytes = fonts.colour_bytes(colour, cell_rows(size));
     std::int64_t const width = canvas.width();
-    // Past within.right, whole blocks may run on: those pixels are left in some state, as the caller lets.
+    // Past within's right edge, whole blocks may run on: those pixels are left in some state, as the caller lets.
     auto const blend = [&](Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top) {
-        auto const row_part = [&](Coverage::Row const& covered, std::int64_t row, std::int64_t start, std::int64_t first,
-                                  std::int64_t end) {
-            glyphs::blend_row(canvas, glyph, covered, row, start, first, end, width, colour_bytes);
+        auto const blend_part = [&](Coverage::Run const& covered, Span const& span, std::int64_t start) {
+            glyphs::blend_run(canvas, glyphs::glyph_run(glyph, covered, span, start, width), colour_bytes);
         };
-        glyphs::rows_on_canvas(canvas, glyph, cell_left, cell_top, row_part, within.top,
-                               within.bottom == INT64_MAX ? INT64_MAX : within.bottom + 1, within.left,
-                               within.right == INT64_MAX ? INT64_MAX : within.right + 1);
+        glyphs::rows_on_canvas(canvas, glyph, cell_left, cell_top, blend_part, within);
     };
     return glyphs_on_canvas(canvas, fonts, text, style, size, top_left, blend);
 }
 
-common::Result<std::vector<TextRun>> text_runs(Canvas const& canvas, Fonts& fonts, std::string_view text,
-                                               FontStyle style, double size, PixelPoint top_left) {
-    std::vector<TextRun> runs;
+common::Result<std::vector<GlyphRun>> text_runs(Canvas const& canvas, Fonts& fonts, std::string_view text,
+                                                FontStyle style, double size, PixelPoint top_left) {
+    std::vector<GlyphRun> runs;
     std::int64_t const width = canvas.width();
-    common::Status const walked = glyphs_on_canvas(
-        canvas, fonts, text, style, size, top_left,
-        [&](Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top) {
-            glyphs::rows_on_canvas(canvas, glyph, cell_left, cell_top,
-                                   [&](Coverage::Row const& covered, std::int64_t row, std::int64_t start,
-                                       std::int64_t first, std::int64_t end) {
-                                       glyphs::RowRun const run = glyphs::row_run(glyph, covered, start, first, end, width);
-                                       runs.push_back({static_cast<std::int32_t>(row), static_cast<std::int32_t>(first),
-                                                       static_cast<std::int32_t>(end), static_cast<std::uint32_t>(run.bytes),
-                                                       run.weights});
-                                   });
-        });
+    auto const keep = [&](Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top) {
+        auto const keep_part = [&](Coverage::Run const& covered, Span const& span, std::int64_t start) {
+            runs.push_back(glyphs::glyph_run(glyph, covered, span, start, width));
+        };
+        glyphs::rows_on_canvas(canvas, glyph, cell_left, cell_top, keep_part);
+    };
+    common::Status const walked = glyphs_on_canvas(canvas, fonts, text, style, size, top_left, keep);
     if (!walked.ok()) return walked.error();
     return runs;
 }
 
-void blend_runs(Canvas& canvas, Fonts& fonts, std::span<TextRun const> runs, Rgb colour, double size,
-                std::uint64_t time) {
+void blend_runs(Canvas& canvas, Fonts& fonts, std::span<GlyphRun const> runs, Rgb colour, double size) {
     std::vector<std::int16_t> const& colour_bytes = fonts.colour_bytes(colour, cell_rows(size));
-    for (TextRun const& run : runs) {
-        if (time < run.shows_from) break;
-        glyphs::blend_bytes(canvas.pixel(run.first, run.row), colour_bytes.data(), run.weights, run.bytes);
-    }
+    for (GlyphRun const& run : runs) glyphs::blend_run(canvas, run, colour_bytes);
 }
 
 common::Result<PixelBox> text_reach(Canvas const& canvas, Fonts& fonts, std::string_view text, FontStyle style,
                                     double size, PixelPoint top_left) {
     PixelBox reach;
-    std::int64_t const last_column = std::int64_t{canvas.width()} - 1;
-    common::Status const walked = glyphs_on_canvas(
-        canvas, fonts, text, style, size, top_left,
-        [&](Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top) {
-            if (glyph.rows.empty()) return;
-            PixelBox const cut{std::max<std::int64_t>(cell_left + glyph.first_column, 0),
-                               std::max<std::int64_t>(cell_top + glyph.rows.front().row, canvas.first_row()),
-                               std::min(cell_left + glyph.end_column - 1, last_column),
-                               std::min(cell_top + glyph.rows.back().row, canvas.end_row() - 1)};
-            if (cut.empty() || cut.left > cut.right) return;
-            reach = reach.empty() ? cut
-                                  : PixelBox{std::min(reach.left, cut.left), std::min(reach.top, cut.top),
-                                             std::max(reach.right, cut.right), std::max(reach.bottom, cut.bottom)};
-        });
+    PixelBox const held = canvas.box();
+    auto const join = [&](Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top) {
+        if (glyph.runs.empty()) return;
+        // The glyph's box in 64 bits, cut to the canvas, which brings it within int.
+        std::int64_t const left = std::max<std::int64_t>(cell_left + glyph.first_column, held.left);
+        std::int64_t const top = std::max<std::int64_t>(cell_top + glyph.runs.front().row, held.top);
+        std::int64_t const right = std::min<std::int64_t>(cell_left + glyph.end_column, held.right);
+        std::int64_t const bottom = std::min<std::int64_t>(cell_top + glyph.runs.back().row + 1, held.bottom);
+        if (left >= right || top >= bottom) return;
+        reach = reach.joined({static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)});
+    };
+    common::Status const walked = glyphs_on_canvas(canvas, fonts, text, style, size, top_left, join);
     if (!walked.ok()) return walked.error();
     return reach;
 }
@@ -114,24 +100,26 @@ common::Status prepare_text(Fonts& fonts, std::string_view sample, FontStyle sty
     if (!found.ok()) return found.error();
     Face& face = *found.value();
     common::Result<std::int64_t> walked =
-        glyphs::walk_glyphs(face, sample, [&](glyphs::Character current, std::int64_t, std::size_t) -> common::Result<Walk> {
+        glyphs::walk_glyphs(face, sample, [&](glyphs::Character current, std::int64_t, std::size_t) -> common::Result<Next> {
             common::Result<Coverage*> glyph = glyphs::cached_glyph(face, current.index, size);
             if (!glyph.ok()) return glyph.error();
-            return Walk::on;
+            return Next::glyph;
         });
     if (!walked.ok()) return walked.error();
     return common::success();
 }
 
-common::Result<TextBox> measure_text(Fonts& fonts, std::string_view text, FontStyle style, double size) {
+common::Result<PixelBox> measure_text(Fonts& fonts, std::string_view text, FontStyle style, double size,
+                                      PixelPoint top_left) {
     common::Result<Face*> found = fonts.face_at_size(style, size);
     if (!found.ok()) return found.error();
     Face& face = *found.value();
     common::Result<std::int64_t> advance = glyphs::walk_glyphs(
-        face, text, [](glyphs::Character, std::int64_t, std::size_t) -> common::Result<Walk> { return Walk::on; });
+        face, text, [](glyphs::Character, std::int64_t, std::size_t) -> common::Result<Next> { return Next::glyph; });
     if (!advance.ok()) return advance.error();
     double const em = em_of(size);
-    return TextBox{static_cast<int>(std::trunc(advance.value() * (em / face.face->units_per_EM))), static_cast<int>(em)};
+    auto const width = static_cast<int>(std::trunc(advance.value() * (em / face.face->units_per_EM)));
+    return PixelBox{top_left.column, top_left.row, top_left.column + width, top_left.row + static_cast<int>(em)};
 }
 
 }  // namespace picture

@@ -1,8 +1,6 @@
 #pragma once
 // Text on the canvas: UTF-8 in the faces of Fonts, rendered by FreeType.
 
-#include <cstddef>
-#include <climits>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -10,17 +8,11 @@
 
 #include "common/result.h"
 #include "picture/paint/canvas.h"
+#include "picture/paint/geometry.h"
 #include "picture/text/fonts.h"
 #include "picture/text/metrics.h"
 
 namespace picture {
-
-// The rows [top, bottom] and columns [left, right] of a part of the canvas; empty when top > bottom.
-struct PixelBox {
-    std::int64_t left = 0, top = 0, right = -1, bottom = -1;
-    bool empty() const { return top > bottom || left > right; }
-};
-inline constexpr PixelBox every_pixel{INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX};
 
 // Draws UTF-8 text of the given size with its box's top-left corner on top_left; pixels off the
 // canvas are dropped, and so are those outside within, which may also be left in any other state:
@@ -32,26 +24,21 @@ inline constexpr PixelBox every_pixel{INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX
 common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text, FontStyle style, double size,
                             Rgb colour, PixelPoint top_left, PixelBox const& within = every_pixel);
 
-// The pixels [first, end) of a row that drawing a text blends, by weights that the glyph cache of the
-// Fonts it was made with keeps; bytes of them are blended, whole blocks past end only where that changes
-// nothing. As text_runs makes it, it shows from time 0: blend_runs blends it from shows_from on.
-struct TextRun {
-    std::int32_t row = 0;
-    std::int32_t first = 0;
-    std::int32_t end = 0;
+// The pixels of a span that one row of a glyph blends, by weights that the glyph cache of the Fonts it
+// was made with keeps: bytes of them are blended, whole blocks past the span only where that changes
+// nothing.
+struct GlyphRun {
+    Span span;
     std::uint32_t bytes = 0;
     std::int16_t const* weights = nullptr;
-    std::uint64_t shows_from = 0;
 };
 
 // What draw_text_at would blend, glyph row by glyph row, for a text drawn again and again on one spot of
 // a canvas: blend_runs then draws it as draw_text_at does, without a walk through its glyphs. Runs are
-// blended in their order, and only as long as they show: runs ordered by shows_from, those with one
-// pixel in common kept in their order, blend only what shows and stop at the first that does not.
-common::Result<std::vector<TextRun>> text_runs(Canvas const& canvas, Fonts& fonts, std::string_view text,
-                                               FontStyle style, double size, PixelPoint top_left);
-void blend_runs(Canvas& canvas, Fonts& fonts, std::span<TextRun const> runs, Rgb colour, double size,
-                std::uint64_t time = 0);
+// blended in their order, so the runs of one pixel must keep theirs.
+common::Result<std::vector<GlyphRun>> text_runs(Canvas const& canvas, Fonts& fonts, std::string_view text,
+                                                FontStyle style, double size, PixelPoint top_left);
+void blend_runs(Canvas& canvas, Fonts& fonts, std::span<GlyphRun const> runs, Rgb colour, double size);
 
 // The box that holds every pixel of the canvas drawing a text can change: empty when it changes none.
 common::Result<PixelBox> text_reach(Canvas const& canvas, Fonts& fonts, std::string_view text, FontStyle style,
@@ -62,13 +49,9 @@ common::Result<PixelBox> text_reach(Canvas const& canvas, Fonts& fonts, std::str
 // neighbours all occur in sample cannot fail.
 common::Status prepare_text(Fonts& fonts, std::string_view sample, FontStyle style, double size);
 
-// The box the text's top-left corner stands for: the advances and kernings scaled to the em, and the em,
-// both truncated to whole pixels.
-struct TextBox {
-    int width = 0;
-    int height = 0;
-    bool operator==(TextBox const&) const = default;
-};
-common::Result<TextBox> measure_text(Fonts& fonts, std::string_view text, FontStyle style, double size);
+// The text's box with its top-left corner on top_left: as wide as its advances and kernings scaled to the
+// em, and as high as the em, both truncated to whole pixels.
+common::Result<PixelBox> measure_text(Fonts& fonts, std::string_view text, FontStyle style, double size,
+                                      PixelPoint top_left = {});
 
 }  // namespace picture

@@ -21,7 +21,7 @@ namespace picture {
 namespace {
 
 using glyphs::Character;
-using glyphs::Walk;
+using glyphs::Next;
 
 // The characters of text, as a set.
 CharacterSet characters_of(std::string_view text) {
@@ -76,31 +76,31 @@ std::vector<std::uint8_t> const& painted_over(Coverage& glyph, Rgb colour, std::
     glyph.painted_colour = colour;
     glyph.painted_fill = fill;
     glyph.painted.resize(glyph.weights.size());
-    std::uint8_t const under[3] = {fill.r, fill.g, fill.b};
-    for (std::size_t row = 0; row < glyph.rows.size(); ++row) {
-        std::uint8_t* const bytes = glyph.painted.data() + glyph.rows[row].first_weight;
-        std::size_t const count = glyphs::row_bytes(glyph, row);
-        for (std::size_t i = 0; i < count; i += 3) std::memcpy(bytes + i, under, std::min<std::size_t>(3, count - i));
-        glyphs::blend_bytes(bytes, colour_row.data(), glyph.weights.data() + glyph.rows[row].first_weight, count);
+    std::uint8_t const under[bytes_per_pixel] = {fill.r, fill.g, fill.b};
+    for (std::size_t run = 0; run < glyph.runs.size(); ++run) {
+        std::uint8_t* const bytes = glyph.painted.data() + glyph.runs[run].first_weight;
+        std::size_t const count = glyphs::run_bytes(glyph, run);
+        for (std::size_t i = 0; i < count; i += bytes_per_pixel)
+            std::memcpy(bytes + i, under, std::min(bytes_per_pixel, count - i));
+        glyphs::blend_bytes(bytes, colour_row.data(), glyph.weights.data() + glyph.runs[run].first_weight, count);
     }
     return glyph.painted;
 }
 
-// Copies the painted pixels [first, end) of one glyph row whose first covered pixel is at start, in whole
-// blocks as long as they stay left of whole_blocks_to: past end there are only the row's painted zeros,
-// which are the fill already there.
-void copy_row(Canvas& canvas, std::vector<std::uint8_t> const& painted, Coverage::Row const& covered,
-              std::int64_t row, std::int64_t start, std::int64_t first, std::int64_t end, std::int64_t whole_blocks_to) {
-    constexpr std::size_t block = blend_block_bytes;
-    std::uint8_t* const pixels = canvas.pixel(static_cast<int>(first), static_cast<int>(row));
-    std::uint8_t const* const bytes = painted.data() + covered.first_weight + static_cast<std::size_t>(first - start) * 3;
-    auto const count = static_cast<std::size_t>(end - first) * 3;
-    std::size_t const whole = (count + block - 1) / block * block;
-    if (first * 3 + static_cast<std::int64_t>(whole) > whole_blocks_to * 3) {
-        std::memcpy(pixels, bytes, count);
+// Copies the painted pixels of the span of one glyph run whose first covered pixel is at start, in whole
+// blocks as long as they stay left of whole_blocks_to: past the span there are only the run's painted
+// zeros, which are the fill already there.
+void copy_run(Canvas& canvas, std::vector<std::uint8_t> const& painted, Coverage const& glyph,
+              Coverage::Run const& covered, Span const& span, std::int64_t start, std::int64_t whole_blocks_to) {
+    GlyphRun const run = glyphs::glyph_run(glyph, covered, span, start, whole_blocks_to);
+    std::uint8_t* const pixels = canvas.pixel(span.first, span.row);
+    std::uint8_t const* const bytes = painted.data() + static_cast<std::size_t>(run.weights - glyph.weights.data());
+    if (run.bytes % blend_block_bytes != 0) {
+        std::memcpy(pixels, bytes, run.bytes);
         return;
     }
-    for (std::size_t done = 0; done < whole; done += block) std::memcpy(pixels + done, bytes + done, block);
+    for (std::size_t done = 0; done < run.bytes; done += blend_block_bytes)
+        std::memcpy(pixels + done, bytes + done, blend_block_bytes);
 }
 
 // Right of every pixel the text has painted so far, the rows still hold the fill, and there a glyph is
@@ -110,11 +110,11 @@ void paint_rows(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, s
                 std::vector<std::int16_t> const& colour_row, std::vector<std::uint8_t> const& painted,
                 std::int64_t painted_end) {
     std::int64_t const width = canvas.width();
-    auto const row_part = [&](Coverage::Row const& covered, std::int64_t row, std::int64_t start, std::int64_t first,
-                              std::int64_t end) {
-        std::int64_t const fresh = std::clamp(painted_end, first, end);
-        if (first < fresh) glyphs::blend_row(canvas, glyph, covered, row, start, first, fresh, width, colour_row);
-        if (fresh < end) copy_row(canvas, painted, covered, row, start, fresh, end, width);
+    auto const row_part = [&](Coverage::Run const& covered, Span const& span, std::int64_t start) {
+        auto const fresh = static_cast<int>(std::clamp<std::int64_t>(painted_end, span.first, span.end));
+        if (span.first < fresh)
+            glyphs::blend_run(canvas, glyphs::glyph_run(glyph, covered, {span.row, span.first, fresh}, start, width), colour_row);
+        if (fresh < span.end) copy_run(canvas, painted, glyph, covered, {span.row, fresh, span.end}, start, width);
     };
     glyphs::rows_on_canvas(canvas, glyph, cell_left, cell_top, row_part);
 }
@@ -125,19 +125,20 @@ void paint_glyph(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, 
                  std::vector<std::int16_t> const& colour_row, std::vector<std::uint8_t> const& painted,
                  std::int64_t& painted_end) {
     constexpr std::size_t block = blend_block_bytes;
-    if (glyph.rows.empty()) return;
+    if (glyph.runs.empty()) return;
+    auto const pixel_bytes = static_cast<std::int64_t>(bytes_per_pixel);
     std::int64_t const left = cell_left + glyph.first_column;
     std::int64_t const right = cell_left + glyph.end_column;
     bool const fresh = left >= painted_end && left >= 0 &&
-                       right * 3 + static_cast<std::int64_t>(block) <= std::int64_t{canvas.width()} * 3;
-    bool const rows_held = cell_top + glyph.rows.front().row >= canvas.first_row() &&
-                           cell_top + glyph.rows.back().row < canvas.end_row();
+                       right * pixel_bytes + static_cast<std::int64_t>(block) <= std::int64_t{canvas.width()} * pixel_bytes;
+    bool const rows_held = cell_top + glyph.runs.front().row >= canvas.first_row() &&
+                           cell_top + glyph.runs.back().row < canvas.end_row();
     if (fresh && rows_held) {
-        for (Coverage::Row const& covered : glyph.rows) {
+        for (Coverage::Run const& covered : glyph.runs) {
             std::uint8_t* const pixels =
                 canvas.pixel(static_cast<int>(cell_left + covered.column), static_cast<int>(cell_top + covered.row));
             std::uint8_t const* const bytes = painted.data() + covered.first_weight;
-            std::size_t const count = static_cast<std::size_t>(covered.length) * 3;
+            std::size_t const count = static_cast<std::size_t>(covered.length) * bytes_per_pixel;
             for (std::size_t done = 0; done < count; done += block) std::memcpy(pixels + done, bytes + done, block);
         }
     } else {
@@ -163,11 +164,11 @@ common::Status draw_text_over_fill(Canvas& canvas, Fonts& fonts, std::string_vie
     std::vector<std::int16_t> const& colour_row = fonts.colour_bytes(colour, cell_size);
     std::int64_t painted_end = 0;  // every pixel the text paints lies left of this column
     bool past_edge = false;
-    auto const glyph_at = [&](Character current, std::int64_t pen, std::size_t at) -> common::Result<Walk> {
+    auto const glyph_at = [&](Character current, std::int64_t pen, std::size_t at) -> common::Result<Next> {
         std::int64_t const cell_left = cells.left_at(pen);
         if (cell_left >= width) {
             // Asked once, where the walk first passes the edge: then every later cell starts right of this one.
-            if (!past_edge && pen_never_moves_left(face, characters_of(text.substr(at)))) return Walk::stop;
+            if (!past_edge && pen_never_moves_left(face, characters_of(text.substr(at)))) return Next::stop;
             past_edge = true;
         } else if (rows_reached && cell_left + cell_size > 0) {
             common::Result<Coverage*> glyph = glyphs::cached_glyph(face, current.index, size);
@@ -175,7 +176,7 @@ common::Status draw_text_over_fill(Canvas& canvas, Fonts& fonts, std::string_vie
             std::vector<std::uint8_t> const& painted = painted_over(*glyph.value(), colour, colour_row, fill);
             paint_glyph(canvas, *glyph.value(), cell_left, cell_top, colour_row, painted, painted_end);
         }
-        return Walk::on;
+        return Next::glyph;
     };
     common::Result<std::int64_t> walked = glyphs::walk_glyphs(face, text, glyph_at);
     if (!walked.ok()) return walked.error();

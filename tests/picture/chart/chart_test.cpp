@@ -21,12 +21,12 @@ using picture::Rgb;
 
 // A real-sized canvas; labels are drawn too, so probes keep off the box right of and below
 // anchor - (10, 10) and off the rows just above it.
-class Marks : public testing::Test {
+class DrawChart : public testing::Test {
 protected:
     std::unique_ptr<picture::Canvas> canvas = picture::Canvas::create(800, 940).value();
     picture::Fonts fonts;
 
-    Marks() { canvas->fill(picture::background_colour); }
+    DrawChart() { canvas->fill(picture::background_colour); }
 
     // The pixel at a chart point's anchor moved by (d_column, d_row).
     Rgb at(ChartPoint chart_pt, int d_column = 0, int d_row = 0) const {
@@ -48,31 +48,31 @@ protected:
     // One layer of the chart alone, or all of it.
     graph_data::LoopList const no_loops;
 
-    void draw_links(NodeTable const& nodes, PositionMap const& positions) {
+    // Of the items of a chart without loops, those of one kind or another.
+    template <class Keep>
+    void draw_some(NodeTable const& nodes, PositionMap const& positions, Keep&& keep) {
         picture::ChartItems const items(nodes, positions, {}, no_loops);
-        items.links(picture::Order::painter, [&](picture::ChartItem const& item) {
-            return picture::draw_item(*canvas, fonts, items, item).ok();
-        });
+        EXPECT_TRUE(items.each(picture::Order::painter, [&](picture::ChartItem item, std::uint64_t) {
+            return !keep(item) || picture::draw_item(*canvas, fonts, items, item).ok();
+        }));
+    }
+    void draw_links(NodeTable const& nodes, PositionMap const& positions) {
+        draw_some(nodes, positions, [](picture::ChartItem const& item) { return item.kind == picture::ItemKind::link; });
     }
     void draw_node_marks(NodeTable const& nodes, PositionMap const& positions) {
-        picture::ChartItems const items(nodes, positions, {}, no_loops);
-        EXPECT_TRUE(items.node_marks(picture::Order::painter, [&](picture::ChartItem const& item) {
-            return picture::draw_item(*canvas, fonts, items, item).ok();
-        }));
+        draw_some(nodes, positions, [](picture::ChartItem const& item) { return item.kind != picture::ItemKind::link; });
     }
     // The mark of a node alone, in the given colour: its disc, then its label.
     void draw_mark(graph_data::Id id, ChartPoint chart_pt, Rgb colour) {
-        PositionMap const positions{{id, chart_pt}};
-        picture::ChartItems const items({{id, {}}}, positions, {}, no_loops);
-        EXPECT_TRUE(items.node_marks(picture::Order::painter, [&](picture::ChartItem item) {
+        draw_some({{id, {}}}, {{id, chart_pt}}, [&](picture::ChartItem& item) {
             item.colour = colour;
-            return picture::draw_item(*canvas, fonts, items, item).ok();
-        }));
+            return true;
+        });
     }
     void draw_all(NodeTable const& nodes, PositionMap const& positions, IdLoops const& loops) {
         support::PathLoops const made = support::path_loops(loops);
         picture::ChartItems const items(nodes, positions, made.path, made.loops);
-        picture::Cover cover = picture::Cover::everything();
+        picture::Cover const cover = picture::Cover::everything_shows();
         ASSERT_TRUE(picture::draw_chart(*canvas, fonts, items, cover).ok());
     }
 };
@@ -82,7 +82,7 @@ constexpr ChartPoint left_pt{100, 400};
 constexpr ChartPoint right_pt{700, 400};
 constexpr ChartPoint middle_pt{400, 400};
 
-TEST_F(Marks, LinkIsAFourPixelBandInTheMarkColour) {
+TEST_F(DrawChart, LinkIsAFourPixelBandInTheMarkColour) {
     draw_links({{1, {2}}, {2, {}}}, {{1, left_pt}, {2, right_pt}});
     for (int d_row = -2; d_row <= 2; ++d_row) EXPECT_EQ(at(middle_pt, 0, d_row), picture::mark_colour) << d_row;
     EXPECT_EQ(at(middle_pt, 0, -3), picture::background_colour);
@@ -91,7 +91,7 @@ TEST_F(Marks, LinkIsAFourPixelBandInTheMarkColour) {
     EXPECT_EQ(at(left_pt, -1, 0), picture::background_colour);  // square end, no cap
 }
 
-TEST_F(Marks, LinksWithoutALineDrawNothing) {
+TEST_F(DrawChart, LinksWithoutALineDrawNothing) {
     PositionMap const positions{{1, left_pt}, {2, right_pt}};
     struct Case { char const* name; NodeTable nodes; };
     Case const cases[] = {
@@ -109,7 +109,7 @@ TEST_F(Marks, LinksWithoutALineDrawNothing) {
     EXPECT_TRUE(untouched());
 }
 
-TEST_F(Marks, SkippedLinkLeavesTheOthers) {
+TEST_F(DrawChart, SkippedLinkLeavesTheOthers) {
     auto alone = picture::Canvas::create(800, 940).value();
     alone->fill(picture::background_colour);
     PositionMap const positions{{1, left_pt}, {2, right_pt}};
@@ -121,7 +121,7 @@ TEST_F(Marks, SkippedLinkLeavesTheOthers) {
     EXPECT_FALSE(untouched());
 }
 
-TEST_F(Marks, NodeMarkIsADiscOfRadiusThirty) {
+TEST_F(DrawChart, NodeMarkIsADiscOfRadiusThirty) {
     draw_mark(5, middle_pt, {1, 2, 3});
     expect_disc(middle_pt, {1, 2, 3});
     EXPECT_EQ(at(middle_pt, 0, 30), (Rgb{1, 2, 3}));  // on the rim
@@ -132,14 +132,14 @@ TEST_F(Marks, NodeMarkIsADiscOfRadiusThirty) {
 }
 
 // The anchor is clamped to the plotting rectangle, so a disc far off the chart sits on its corner.
-TEST_F(Marks, NodeMarkOffTheChartSitsOnTheBorder) {
+TEST_F(DrawChart, NodeMarkOffTheChartSitsOnTheBorder) {
     draw_mark(5, {1e9, -1e9}, {1, 2, 3});
     EXPECT_EQ(canvas->at(765, 790), (Rgb{1, 2, 3}));
     EXPECT_EQ(canvas->at(790, 765), (Rgb{1, 2, 3}));
     EXPECT_EQ(canvas->at(759, 790), picture::background_colour);
 }
 
-TEST_F(Marks, NodeMarksGoToRecordsWithAPoint) {
+TEST_F(DrawChart, NodeMarksGoToRecordsWithAPoint) {
     NodeTable const nodes{{1, {}}, {9, {}}, {2, {}}, {1, {}}};
     draw_node_marks(nodes, {{1, left_pt}, {2, right_pt}});
     expect_disc(left_pt, picture::mark_colour);
@@ -148,7 +148,7 @@ TEST_F(Marks, NodeMarksGoToRecordsWithAPoint) {
 }
 
 // Loop 1, 2, 1 over a link 1 - 2: the five-pixel segment covers the four-pixel line.
-TEST_F(Marks, LoopSegmentCoversTheLinkLine) {
+TEST_F(DrawChart, LoopSegmentCoversTheLinkLine) {
     NodeTable const nodes{{1, {2}}, {2, {}}};
     draw_all(nodes, {{1, left_pt}, {2, right_pt}}, {{1, 2, 1}});
     Rgb const loop = picture::loop_colour(0, 1);
@@ -161,7 +161,7 @@ TEST_F(Marks, LoopSegmentCoversTheLinkLine) {
 
 // Square corners 1 (bottom left), 2, 3, 4 counter-clockwise; loops 1 2 3 1 and then 3 4 1 3 share
 // the diagonal and the nodes 1 and 3. Node 5 is in no loop; its link to 4 runs under loop marks.
-TEST_F(Marks, LaterLoopsCoverEarlierOnes) {
+TEST_F(DrawChart, LaterLoopsCoverEarlierOnes) {
     ChartPoint const corner[] = {{}, {100, 100}, {700, 100}, {700, 700}, {100, 700}, {250, 400}};
     PositionMap positions;
     for (graph_data::Id id = 1; id <= 5; ++id) positions.insert_or_assign(id, corner[id]);
@@ -185,7 +185,7 @@ TEST_F(Marks, LaterLoopsCoverEarlierOnes) {
     expect_disc(corner[5], picture::mark_colour);
 }
 
-TEST_F(Marks, LoopSegmentsWithoutPointsAreSkipped) {
+TEST_F(DrawChart, LoopSegmentsWithoutPointsAreSkipped) {
     PositionMap const positions{{1, left_pt}, {2, right_pt}};
     NodeTable const nodes{{1, {}}, {2, {}}};
     draw_all(nodes, positions, {{1, 9, 2, 1}, {7, 7}, {2, 2}});
@@ -195,7 +195,7 @@ TEST_F(Marks, LoopSegmentsWithoutPointsAreSkipped) {
     expect_disc(right_pt, picture::loop_colour(2, 3));  // the loop 2, 2 has no line but marks its node
 }
 
-TEST_F(Marks, EmptyTableDrawsNothingEvenForLoops) {
+TEST_F(DrawChart, EmptyTableDrawsNothingEvenForLoops) {
     draw_all({}, {}, {{1, 2, 3, 1}});
     EXPECT_TRUE(untouched());
 }

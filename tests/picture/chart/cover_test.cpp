@@ -39,7 +39,7 @@ std::string first_difference(Canvas const& a, Canvas const& b) {
     return {};
 }
 
-class CoverPlan : public testing::Test {
+class CoverTest : public testing::Test {
 protected:
     // Draws the chart with a plan and with everything, and tells where they differ.
     std::string plan_against_everything(NodeTable const& nodes, picture::PositionMap const& positions, Path const& path,
@@ -47,8 +47,8 @@ protected:
         picture::ChartItems const items(nodes, positions, path, loops);
         auto planned = chart_canvas();
         auto plain = chart_canvas();
-        picture::Cover plan = picture::Cover::plan(*planned, fonts, items);
-        picture::Cover everything = picture::Cover::everything();
+        picture::Cover const plan = picture::Cover::plan(*planned, fonts, items);
+        picture::Cover const everything = picture::Cover::everything_shows();
         EXPECT_TRUE(picture::draw_chart(*planned, fonts, items, plan).ok());
         EXPECT_TRUE(picture::draw_chart(*plain, fonts, items, everything).ok());
         return first_difference(*planned, *plain);
@@ -57,7 +57,7 @@ protected:
     picture::Fonts fonts;
 };
 
-TEST_F(CoverPlan, DrawsWhatEverythingDrawsOnRandomCharts) {
+TEST_F(CoverTest, DrawsWhatEverythingDrawsOnRandomCharts) {
     std::mt19937_64 rng(20261217);
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -68,7 +68,7 @@ TEST_F(CoverPlan, DrawsWhatEverythingDrawsOnRandomCharts) {
 
 // Rings of many records, several to a pixel of the circle, some ids twice; a path round part of the ring
 // and loops over it, so that labels are drawn again and again and lines and discs land on one another.
-TEST_F(CoverPlan, DrawsWhatEverythingDrawsOnDenseRingsWithLoops) {
+TEST_F(CoverTest, DrawsWhatEverythingDrawsOnDenseRingsWithLoops) {
     std::mt19937_64 rng(7);
     auto pick = [&rng](std::size_t low, std::size_t high) { return std::uniform_int_distribution<std::size_t>(low, high)(rng); };
     for (int round = 0; round < 6; ++round) {
@@ -91,7 +91,7 @@ TEST_F(CoverPlan, DrawsWhatEverythingDrawsOnDenseRingsWithLoops) {
 }
 
 // The complete graph's loops: every label drawn hundreds of times over the same disc.
-TEST_F(CoverPlan, DrawsWhatEverythingDrawsUnderManyLoops) {
+TEST_F(CoverTest, DrawsWhatEverythingDrawsUnderManyLoops) {
     NodeTable nodes;
     Path path;
     for (Id id = 1; id <= 30; ++id) {
@@ -109,24 +109,22 @@ TEST_F(CoverPlan, DrawsWhatEverythingDrawsUnderManyLoops) {
 
 // What the plan is for: of a ring of ten records to a pixel, every disc but the last on each pixel is
 // covered, and most links, so they are left out; so are labels that later discs hide.
-TEST_F(CoverPlan, LeavesOutWhatLaterItemsCover) {
+TEST_F(CoverTest, LeavesOutWhatLaterItemsCover) {
     NodeTable nodes;
     for (Id id = 1; id <= 20000; ++id) nodes.push_back({id, {id % 20000 + 1}});
     picture::PositionMap const positions = picture::place_nodes(nodes);
     LoopList const no_loops;
     picture::ChartItems const items(nodes, positions, {}, no_loops);
     auto chart = chart_canvas();
-    picture::Cover cover = picture::Cover::plan(*chart, fonts, items);
+    picture::Cover const cover = picture::Cover::plan(*chart, fonts, items);
     std::size_t counts[4] = {}, shown[4] = {};
-    std::uint64_t time = 0;
-    items.each(picture::Order::painter, [&](picture::ChartItem const& item) {
+    items.each(picture::Order::painter, [&](picture::ChartItem const& item, std::uint64_t time) {
         auto const kind = static_cast<std::size_t>(item.kind);
         ++counts[kind];
         bool const shows = item.kind == picture::ItemKind::label
                                ? cover.label(item, time).draw != picture::LabelCover::Draw::nothing
-                               : cover.shows(item, time);
+                               : cover.shows(time);
         shown[kind] += shows;
-        ++time;
         return true;
     });
     auto const share = [&](picture::ItemKind kind) {

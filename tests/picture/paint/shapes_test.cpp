@@ -161,7 +161,7 @@ void plain_band(picture::Canvas& canvas, PixelPoint from, PixelPoint to, int wid
         }
         double const first = std::max(std::ceil(low), 0.0);
         double const last = std::min(std::floor(high), canvas.width() - 1.0);
-        if (first <= last) canvas.fill_span(row, static_cast<int>(first), static_cast<int>(last), colour);
+        if (first <= last) canvas.fill_span({row, static_cast<int>(first), static_cast<int>(last) + 1}, colour);
     }
 }
 

@@ -32,14 +32,14 @@ inline void paint_marks(Canvas& canvas) {
     canvas.fill(background);
     int const last_column = static_cast<int>(canvas.width()) - 1;
     int const last_row = static_cast<int>(canvas.height()) - 1;
-    canvas.fill_span(0, 0, 0, {255, 0, 0});
-    canvas.fill_span(0, last_column, last_column, {0, 255, 0});
-    canvas.fill_span(last_row, 0, 0, {0, 0, 255});
-    canvas.fill_span(last_row, last_column, last_column, {250, 249, 245});
+    canvas.fill_span({0, 0, 1}, {255, 0, 0});
+    canvas.fill_span({0, last_column, last_column + 1}, {0, 255, 0});
+    canvas.fill_span({last_row, 0, 1}, {0, 0, 255});
+    canvas.fill_span({last_row, last_column, last_column + 1}, {250, 249, 245});
     for (int row = 1; row < last_row; ++row) {
         int const column = row % static_cast<int>(canvas.width());
         auto const shade = static_cast<std::uint8_t>(row);
-        canvas.fill_span(row, column, column, {shade, static_cast<std::uint8_t>(255 - shade), 89});
+        canvas.fill_span({row, column, column + 1}, {shade, static_cast<std::uint8_t>(255 - shade), 89});
     }
 }
 

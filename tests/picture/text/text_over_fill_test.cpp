@@ -107,8 +107,8 @@ TEST(TextOverFill, MatchesTheGlyphByGlyphDrawing) {
         ASSERT_TRUE(got.ok()) << got.error().message;
         ASSERT_TRUE(same_pixels(*plain, *fast));
         painted += !same_pixels(*plain, *over_fill_canvas(c, round));
-        auto const box = picture::measure_text(fonts, c.text, c.style, c.size);
-        cut_on_the_right += box.ok() && c.top_left.column + box.value().width > static_cast<int>(c.width);
+        auto const box = picture::measure_text(fonts, c.text, c.style, c.size, c.top_left);
+        cut_on_the_right += box.ok() && box.value().right > static_cast<int>(c.width);
     }
     EXPECT_GT(painted, 300);
     EXPECT_GT(cut_on_the_right, 150);

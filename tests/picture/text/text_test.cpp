@@ -36,10 +36,10 @@ protected:
         common::Status const drawn = picture::draw_text_at(canvas, fonts, text, style, size, colour, top_left);
         ASSERT_TRUE(drawn.ok()) << drawn.error().message;
     }
-    picture::TextBox box(std::string_view text, FontStyle style, double size) {
-        common::Result<picture::TextBox> measured = picture::measure_text(fonts, text, style, size);
+    picture::PixelBox box(std::string_view text, FontStyle style, double size) {
+        common::Result<picture::PixelBox> measured = picture::measure_text(fonts, text, style, size);
         EXPECT_TRUE(measured.ok()) << measured.error().message;
-        return measured.ok() ? measured.value() : picture::TextBox{};
+        return measured.ok() ? measured.value() : picture::PixelBox{};
     }
 
     picture::Fonts fonts;
@@ -90,13 +90,13 @@ TEST_F(TextDrawing, BoldIsHeavierThanNormal) {
 
 TEST_F(TextDrawing, BoxIsTheEmHighAndTheAdvancesWide) {
     for (FontStyle style : {FontStyle::normal, FontStyle::bold}) {
-        EXPECT_EQ(box("", style, 30), (picture::TextBox{0, 24}));
-        EXPECT_EQ(box("8", style, 40).height, 32);
+        EXPECT_EQ(box("", style, 30), (picture::PixelBox{0, 0, 0, 24}));
+        EXPECT_EQ(box("8", style, 40).height(), 32);
     }
-    EXPECT_EQ(box("11", FontStyle::normal, 30).width, 2 * box("1", FontStyle::normal, 30).width);
+    EXPECT_EQ(box("11", FontStyle::normal, 30).width(), 2 * box("1", FontStyle::normal, 30).width());
     // "A" and "V" are a kerned pair: together they are narrower than apart.
-    EXPECT_LT(box("AV", FontStyle::normal, 30).width,
-              box("A", FontStyle::normal, 30).width + box("V", FontStyle::normal, 30).width);
+    EXPECT_LT(box("AV", FontStyle::normal, 30).width(),
+              box("A", FontStyle::normal, 30).width() + box("V", FontStyle::normal, 30).width());
 }
 
 TEST_F(TextDrawing, PenMovesByTheAdvanceAndTheKerning) {
@@ -107,7 +107,7 @@ TEST_F(TextDrawing, PenMovesByTheAdvanceAndTheKerning) {
             auto apart = blank_canvas(80, 50);
             draw(*together, "11", style, size, {3, 10});
             draw(*apart, "1", style, size, {3, 10});
-            draw(*apart, "1", style, size, {3 + box("1", style, size).width, 10});
+            draw(*apart, "1", style, size, {3 + box("1", style, size).width(), 10});
             EXPECT_TRUE(same_pixels(*together, *apart));
         }
     }
@@ -115,7 +115,7 @@ TEST_F(TextDrawing, PenMovesByTheAdvanceAndTheKerning) {
     auto unkerned = blank_canvas(80, 50);
     draw(*kerned, "AV", FontStyle::normal, 30, {3, 10});
     draw(*unkerned, "A", FontStyle::normal, 30, {3, 10});
-    draw(*unkerned, "V", FontStyle::normal, 30, {3 + box("A", FontStyle::normal, 30).width, 10});
+    draw(*unkerned, "V", FontStyle::normal, 30, {3 + box("A", FontStyle::normal, 30).width(), 10});
     EXPECT_FALSE(same_pixels(*kerned, *unkerned));
 }
 
@@ -248,7 +248,7 @@ TEST_F(TextDrawing, RunsAndReachHoldWhatTheDrawingChanges) {
         auto const before = Canvas::create(100, 50, 300).value();
         noise(*before);
         draw(*drawn, c.text, c.style, c.size, c.top_left);
-        common::Result<std::vector<picture::TextRun>> const runs =
+        common::Result<std::vector<picture::GlyphRun>> const runs =
             picture::text_runs(*blended, fonts, c.text, c.style, c.size, c.top_left);
         ASSERT_TRUE(runs.ok()) << runs.error().message;
         picture::blend_runs(*blended, fonts, runs.value(), picture::text_colour, c.size);
@@ -262,27 +262,18 @@ TEST_F(TextDrawing, RunsAndReachHoldWhatTheDrawingChanges) {
             for (int column = 0; column < 100; ++column) {
                 if (drawn->at(column, row) == before->at(column, row)) continue;
                 ++changed;
-                EXPECT_TRUE(column >= reach.value().left && column <= reach.value().right && row >= reach.value().top &&
-                            row <= reach.value().bottom) << column << ", " << row;
+                EXPECT_TRUE(reach.value().contains({column, row})) << column << ", " << row;
             }
         EXPECT_EQ(changed == 0, runs.value().empty());
         if (changed == 0) continue;
         EXPECT_FALSE(reach.value().empty());
-
-        // Runs that show only from a later time are left as they are.
-        std::vector<picture::TextRun> later = runs.value();
-        for (picture::TextRun& run : later) run.shows_from = 5;
-        auto const untouched = Canvas::create(100, 50, 300).value();
-        noise(*untouched);
-        picture::blend_runs(*untouched, fonts, later, picture::text_colour, c.size, 4);
-        EXPECT_TRUE(same_pixels(*untouched, *before));
     }
 }
 
 // A label drawn within the box of its pixels that stay uncovered: inside the box every pixel is as the
 // whole drawing leaves it; outside, the pixels are for what covers them later.
 TEST_F(TextDrawing, WithinABoxDrawsWhatTheWholeDrawsThere) {
-    picture::PixelBox const boxes[] = {{30, 12, 70, 30}, {0, 0, 5, 49}, {61, 40, 99, 49}, {50, 20, 49, 30}, picture::every_pixel};
+    picture::PixelBox const boxes[] = {{30, 12, 71, 31}, {0, 0, 6, 50}, {61, 40, 100, 50}, {50, 20, 50, 31}, picture::every_pixel};
     auto whole = blank_canvas(100, 50);
     draw(*whole, "1234567", FontStyle::bold, 40, {-5, 10});
     for (picture::PixelBox const& box : boxes) {
@@ -291,8 +282,7 @@ TEST_F(TextDrawing, WithinABoxDrawsWhatTheWholeDrawsThere) {
         ASSERT_TRUE(picture::draw_text_at(*within, fonts, "1234567", FontStyle::bold, 40, picture::text_colour, {-5, 10}, box).ok());
         for (int row = 0; row < 50; ++row)
             for (int column = 0; column < 100; ++column) {
-                bool const inside = column >= box.left && column <= box.right && row >= box.top && row <= box.bottom;
-                if (inside) {
+                if (box.contains({column, row})) {
                     ASSERT_EQ(within->at(column, row), whole->at(column, row)) << column << ", " << row;
                 }
             }

@@ -1,0 +1,65 @@
+#pragma once
+// Where things are on the picture: a pixel, a stretch of one row, a box, and what a pixel takes in
+// memory. Every extent has one convention: the first pixel is inside, the end is one past the last.
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+namespace picture {
+
+// Red, green and blue, a byte each, in that order.
+inline constexpr std::size_t bytes_per_pixel = 3;
+
+// A picture pixel: column grows to the right, row grows downward, (0, 0) is the top-left corner.
+struct PixelPoint {
+    int column = 0;
+    int row = 0;
+    bool operator==(PixelPoint const&) const = default;
+};
+
+// The pixels [first, end) of one row.
+struct Span {
+    int row = 0;
+    int first = 0;
+    int end = 0;
+    bool empty() const { return first >= end; }
+    bool operator==(Span const&) const = default;
+};
+
+// The pixels of the columns [left, right) on the rows [top, bottom): empty when either range is.
+// Coordinate is int for boxes on the picture; a narrower one keeps many boxes small.
+template <class Coordinate>
+struct BasicBox {
+    Coordinate left = 0, top = 0, right = 0, bottom = 0;
+
+    bool empty() const { return left >= right || top >= bottom; }
+    Coordinate width() const { return right - left; }
+    Coordinate height() const { return bottom - top; }
+    bool contains(PixelPoint p) const { return p.column >= left && p.column < right && p.row >= top && p.row < bottom; }
+    // The smallest box that holds both; an empty box adds nothing.
+    BasicBox joined(BasicBox const& other) const {
+        if (other.empty()) return *this;
+        if (empty()) return other;
+        return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+                std::max(bottom, other.bottom)};
+    }
+    // The pixels in both.
+    BasicBox cut_to(BasicBox const& other) const {
+        return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                std::min(bottom, other.bottom)};
+    }
+    // The part of one row of it that a span of that row holds.
+    Span cut(Span const& span) const {
+        if (span.row < top || span.row >= bottom) return {span.row, span.first, span.first};
+        return {span.row, std::max<int>(span.first, left), std::min<int>(span.end, right)};
+    }
+    bool operator==(BasicBox const&) const = default;
+};
+using PixelBox = BasicBox<int>;
+
+// No pixel a picture can have lies outside it.
+inline constexpr PixelBox every_pixel{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+
+}  // namespace picture
