@@ -1,8 +1,9 @@
 // Small arbitrary graphs drawn as the program draws them, the rows streamed but not encoded: whatever
-// the ids, links, repeats, loops and text, drawing succeeds on a system with fonts, every row of the
-// picture comes out, and no pixel outside the chart rows or the text strip is touched (the sanitizers
-// watch that). The fonts, their glyph caches and both canvases are made once per process, as one run
-// makes them once: each input then costs only its own drawing.
+// the ids, links, repeats, loops and text, drawing succeeds on a system with fonts, the chart drawn with
+// a plan of what shows is the chart drawn whole, pixel for pixel, every row of the picture comes out, and
+// no pixel outside the chart rows or the text strip is touched (the sanitizers watch that). The fonts,
+// their glyph caches and the canvases are made once per process, as one run makes them once: each input
+// then costs only its own drawing.
 //
 // Input layout, read front to back; a byte that runs out reads as 0:
 //   byte 0       node records, 0 to 40 (mod 41)
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -99,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     constexpr std::uint8_t raw_text_flag = 0x80;
     static picture::Fonts fonts;
     static std::unique_ptr<picture::Canvas> const chart = make_canvas(picture::chart_rows, 0);
+    static std::unique_ptr<picture::Canvas> const whole_chart = make_canvas(picture::chart_rows, 0);
     static std::unique_ptr<picture::Canvas> const strip = make_canvas(picture::strip_rows, picture::text_top_row);
 
     ByteReader bytes(data, size);
@@ -114,13 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             : picture::TextLines{loop_check::loop_list_line_count(loops),
                                  [&](std::size_t k, std::string& line) { loop_check::loop_list_line(path, loops, k, line); }};
 
-    chart->fill(picture::background_colour);
     // Fonts are installed and every size is fixed: nothing may fail. A plan of what shows is made however
-    // small the chart, so that it is fuzzed too.
+    // small the chart, so that it is fuzzed too, and held against the plain rule.
     picture::PositionMap const positions = picture::place_nodes(nodes);
     picture::ChartItems const items(nodes, positions, path, loops);
-    picture::Cover const cover = picture::Cover::plan(*chart, fonts, items);
-    if (!picture::draw_chart(*chart, fonts, items, cover).ok()) __builtin_trap();
+    chart->fill(picture::background_colour);
+    whole_chart->fill(picture::background_colour);
+    picture::Cover const plan = picture::Cover::plan(*chart, fonts, items);
+    if (!picture::draw_chart(*chart, fonts, items, plan).ok()) __builtin_trap();
+    if (!picture::draw_chart(*whole_chart, fonts, items, picture::Cover::everything_shows()).ok()) __builtin_trap();
+    if (std::memcmp(chart->data(), whole_chart->data(), chart->row_bytes() * chart->height()) != 0) __builtin_trap();
     picture::PictureRows rows(*chart, *strip, text, fonts, picture::canvas_height(text.count).value());
     unsigned touched = 0;
     for (std::uint32_t row = 0; row < rows.height(); ++row) {

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -78,7 +79,7 @@ private:
     void note_last_cover(int row, int base, std::uint64_t fresh, std::uint64_t time) {
         if ((m_times.empty() || m_times.back() != time) && m_times.size() + 1 < unknown) m_times.push_back(time);
         std::uint16_t const entry = m_times.back() == time ? static_cast<std::uint16_t>(m_times.size()) : unknown;
-        auto* const pixels = reinterpret_cast<std::uint16_t*>(m_last_cover.get()) + row_index(row) * m_columns;
+        std::uint16_t* const pixels = m_last_cover.get() + row_index(row) * m_columns;
         while (fresh != 0) {
             int const low = std::countr_zero(fresh);
             int const length = std::countr_one(fresh >> low);
@@ -91,8 +92,9 @@ private:
     std::size_t m_columns;  // from column 0
     std::size_t m_words_per_row;
     std::vector<std::uint64_t> m_words;
-    // By pixel: its item's entry in m_times, from 1; 0 for none yet, unknown past 16 bits.
-    common::PageBuffer m_last_cover;
+    // By pixel: its item's entry in m_times, from 1, or unknown past 16 bits; written where a pixel is
+    // first covered, and read only where the mask says it is.
+    std::unique_ptr<std::uint16_t[]> m_last_cover;
     std::vector<std::uint64_t> m_times;  // of each item that covered pixels anew, in the order they came
 };
 

@@ -63,7 +63,7 @@ private:
             any |= m_mask.add(span, time);
             return true;
         });
-        if (any) m_plan.m_shows.insert(time);
+        if (any) m_plan.m_shows[time] = true;
     }
 
     // Every disc has the one radius: one on a pixel a later disc has taken is covered whole.
@@ -81,7 +81,7 @@ private:
     void segment(ChartItem const& item, std::uint64_t time) {
         m_joined.insert(pixel_pair(item.at, item.to));
         if (item.path_index == ChartItem::closing) {
-            m_plan.m_shows.insert(time);
+            m_plan.m_shows[time] = true;
             return;
         }
         if (m_segment_from[item.path_index]) return;
@@ -99,15 +99,14 @@ private:
         PixelPoint const middle{(item.at.column + item.to.column) / 2, (item.at.row + item.to.row) / 2};
         bool const covered = m_mask.covers({middle.row, middle.column, middle.column + 1}) &&
                              band_spans(item.at, item.to, link_width, m_box, [&](Span const& span) { return m_mask.covers(span); });
-        if (!covered) m_plan.m_shows.insert(time);
+        if (!covered) m_plan.m_shows[time] = true;
     }
 
     // Of a label drawn once, only what lies within its pixels that no later item covers shows: the box
     // around them is kept. Those drawn again and again are only counted here.
     void label(ChartItem const& item, std::uint64_t time) {
-        std::uint32_t const repeated = m_plan.m_label_of_node[item.node];
-        if (repeated != drawn_once) {
-            RepeatedLabel& label = m_plan.m_repeated[repeated];
+        if (m_plan.m_drawn_again[item.node]) {
+            RepeatedLabel& label = m_plan.m_repeated[m_plan.repeated_index(item.node)];
             if (label.draws++ == 0) label.last_drawn = time;
             return;
         }
@@ -119,9 +118,7 @@ private:
             Span const open = m_mask.uncovered({row, reach.value().left, reach.value().right});
             if (!open.empty()) shows = shows.joined({open.first, row, open.end, row + 1});
         }
-        if (shows.empty()) return;
-        m_plan.m_labels_shown.insert(time);
-        m_plan.m_label_boxes.push_back(narrowed(shows));
+        m_plan.m_label_within[item.node] = narrowed(shows);
     }
 
     CoverPlan& m_plan;
@@ -142,31 +139,26 @@ bool CoverPlan::fits(Canvas const& chart) {
 }
 
 CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
-    : m_shows(items.count()), m_labels_shown(items.count()) {
-    m_label_of_node.assign(items.node_count(), drawn_once);
-    std::vector<std::uint32_t> again;  // the nodes whose labels are drawn again and again
+    : m_shows(items.count()), m_label_within(items.node_count()), m_drawn_again(items.node_count()) {
     for (std::uint32_t node = 0; node < items.node_count(); ++node)
         if (items.marked_again(node)) {
-            m_label_of_node[node] = static_cast<std::uint32_t>(again.size());
-            again.push_back(node);
+            m_drawn_again[node] = true;
+            m_repeated_nodes.push_back(node);
         }
-    m_repeated.resize(again.size());
+    m_repeated.resize(m_repeated_nodes.size());
 
-    BackwardWalk walk(*this, chart, fonts, items, !again.empty());
+    BackwardWalk walk(*this, chart, fonts, items, !m_repeated_nodes.empty());
     items.each(Order::reverse, walk);
-    // Met from the last drawn back: in time order, they go the other way.
-    std::reverse(m_label_boxes.begin(), m_label_boxes.end());
-    m_labels_shown.count();
 
     // The labels drawn most often first, as far as their runs fit.
-    std::vector<std::uint32_t> by_draws(again.size());
+    std::vector<std::uint32_t> by_draws(m_repeated.size());
     std::iota(by_draws.begin(), by_draws.end(), 0);
     std::stable_sort(by_draws.begin(), by_draws.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return m_repeated[a].draws > m_repeated[b].draws; });
-    for (std::uint32_t const repeated : by_draws) {
-        RepeatedLabel& label = m_repeated[repeated];
+    for (std::uint32_t const k : by_draws) {
+        RepeatedLabel& label = m_repeated[k];
         if (label.draws < 2) break;  // drawn once, a label costs no more than its runs
-        if (!keep_runs(chart, fonts, items, again[repeated], walk.mask(), label)) break;
+        if (!keep_runs(chart, fonts, items, m_repeated_nodes[k], walk.mask(), label)) break;
     }
 }
 
@@ -214,14 +206,18 @@ bool CoverPlan::keep_runs(Canvas const& chart, Fonts& fonts, ChartItems const& i
     return true;
 }
 
+std::size_t CoverPlan::repeated_index(std::uint32_t node) const {
+    return static_cast<std::size_t>(std::lower_bound(m_repeated_nodes.begin(), m_repeated_nodes.end(), node) -
+                                    m_repeated_nodes.begin());
+}
+
 LabelCover CoverPlan::label(ChartItem const& item, std::uint64_t time) const {
-    std::uint32_t const repeated = m_label_of_node[item.node];
-    if (repeated == drawn_once) {
-        if (!m_labels_shown.contains(time)) return {LabelCover::Draw::nothing, {}, {}};
-        BasicBox<std::int16_t> const box = m_label_boxes[m_labels_shown.rank(time)];
+    if (!m_drawn_again[item.node]) {
+        BasicBox<std::int16_t> const box = m_label_within[item.node];
+        if (box.empty()) return {LabelCover::Draw::nothing, {}, {}};
         return {LabelCover::Draw::within, {box.left, box.top, box.right, box.bottom}, {}};
     }
-    RepeatedLabel const& label = m_repeated[repeated];
+    RepeatedLabel const& label = m_repeated[repeated_index(item.node)];
     if (label.first_run == not_kept) return {};
     // Those that show by this time: the first ones, as they are ordered by when they start to.
     auto const first = m_shows_from.begin() + label.first_run;

@@ -15,7 +15,6 @@
 
 #include "picture/chart/cover.h"
 #include "picture/chart/items.h"
-#include "picture/chart/time_set.h"
 #include "picture/paint/canvas.h"
 #include "picture/paint/geometry.h"
 #include "picture/text/fonts.h"
@@ -32,12 +31,11 @@ public:
     CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items);
     ~CoverPlan();
 
-    bool shows(std::uint64_t time) const { return m_shows.contains(time); }
+    bool shows(std::uint64_t time) const { return m_shows[time]; }
     LabelCover label(ChartItem const& item, std::uint64_t time) const;
 
 private:
     class BackwardWalk;
-    static constexpr std::uint32_t drawn_once = UINT32_MAX;
     static constexpr std::uint32_t not_kept = UINT32_MAX;
 
     // The label of a node marked again and again. Its runs, unless they were not kept and it is drawn
@@ -49,16 +47,18 @@ private:
         std::uint32_t first_run = not_kept;
         std::uint32_t end_run = 0;
     };
+    // Where a node drawn again and again is in m_repeated_nodes, and its label in m_repeated.
+    std::size_t repeated_index(std::uint32_t node) const;
     // Keeps the runs of the label that show after some time, if they fit; false when they do not.
     bool keep_runs(Canvas const& chart, Fonts& fonts, ChartItems const& items, std::uint32_t node,
                    CoverMask const& mask, RepeatedLabel& label);
 
-    TimeSet m_shows;         // the lines and discs that show
-    TimeSet m_labels_shown;  // the labels drawn once that show
-    // Of each of those labels, in time order, the box of its pixels that show.
-    std::vector<BasicBox<std::int16_t>> m_label_boxes;
-    std::vector<std::uint32_t> m_label_of_node;  // by node: its entry in m_repeated, or drawn_once
-    std::vector<RepeatedLabel> m_repeated;
+    std::vector<bool> m_shows;  // by time: whether the line or disc drawn then shows
+    // By node, of a label drawn once: the box of its pixels that show, empty where none do.
+    std::vector<BasicBox<std::int16_t>> m_label_within;
+    std::vector<bool> m_drawn_again;  // by node: whether its label is drawn again and again
+    std::vector<std::uint32_t> m_repeated_nodes;  // those nodes, ascending
+    std::vector<RepeatedLabel> m_repeated;        // their labels, in the same order
     std::vector<GlyphRun> m_runs;
     std::vector<std::uint64_t> m_shows_from;  // by run: the first time at which it shows
 };

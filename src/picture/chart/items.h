@@ -34,6 +34,7 @@ struct ChartItem {
     std::size_t path_index = closing;
 
     int width() const { return kind == ItemKind::segment ? segment_width : link_width; }
+    bool operator==(ChartItem const&) const = default;
 };
 
 enum class Order { painter, reverse };

@@ -50,11 +50,6 @@ struct BasicBox {
         return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
                 std::min(bottom, other.bottom)};
     }
-    // The part of one row of it that a span of that row holds.
-    Span cut(Span const& span) const {
-        if (span.row < top || span.row >= bottom) return {span.row, span.first, span.first};
-        return {span.row, std::max<int>(span.first, left), std::min<int>(span.end, right)};
-    }
     bool operator==(BasicBox const&) const = default;
 };
 using PixelBox = BasicBox<int>;

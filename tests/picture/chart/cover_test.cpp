@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <random>
 #include <string>
@@ -66,27 +70,35 @@ TEST_F(CoverTest, DrawsWhatEverythingDrawsOnRandomCharts) {
     }
 }
 
-// Rings of many records, several to a pixel of the circle, some ids twice; a path round part of the ring
+// A ring of many records, several to a pixel of the circle, some ids twice; a path round part of the ring
 // and loops over it, so that labels are drawn again and again and lines and discs land on one another.
+struct DenseRing {
+    NodeTable nodes;
+    Path path;
+    LoopList loops;
+};
+DenseRing dense_ring(std::mt19937_64& rng) {
+    auto pick = [&rng](std::size_t low, std::size_t high) { return std::uniform_int_distribution<std::size_t>(low, high)(rng); };
+    DenseRing ring;
+    std::size_t const records = pick(500, 6000);
+    for (std::size_t k = 0; k < records; ++k) {
+        Id const id = pick(0, 40) == 0 ? pick(1, records) : k + 1;  // now and then an id again
+        ring.nodes.push_back({id, {k % records + 2, pick(1, records)}});
+    }
+    for (std::size_t k = 0, at = pick(1, records); k < 40; ++k, at += pick(1, records / 8)) ring.path.push_back(at % records + 1);
+    for (std::size_t k = pick(0, 60); k > 0; --k) {
+        std::size_t const start = pick(0, ring.path.size() - 1);
+        ring.loops.push_back({start, std::min(ring.path.size() - 1, start + pick(2, 12))});
+    }
+    return ring;
+}
+
 TEST_F(CoverTest, DrawsWhatEverythingDrawsOnDenseRingsWithLoops) {
     std::mt19937_64 rng(7);
-    auto pick = [&rng](std::size_t low, std::size_t high) { return std::uniform_int_distribution<std::size_t>(low, high)(rng); };
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        std::size_t const records = pick(500, 6000);
-        NodeTable nodes;
-        for (std::size_t k = 0; k < records; ++k) {
-            Id const id = pick(0, 40) == 0 ? pick(1, records) : k + 1;  // now and then an id again
-            nodes.push_back({id, {k % records + 2, pick(1, records)}});
-        }
-        Path path;
-        for (std::size_t k = 0, at = pick(1, records); k < 40; ++k, at += pick(1, records / 8)) path.push_back(at % records + 1);
-        LoopList loops;
-        for (std::size_t k = pick(0, 60); k > 0; --k) {
-            std::size_t const start = pick(0, path.size() - 1);
-            loops.push_back({start, std::min(path.size() - 1, start + pick(2, 12))});
-        }
-        ASSERT_EQ(plan_against_everything(nodes, picture::place_nodes(nodes), path, loops), "");
+        DenseRing const ring = dense_ring(rng);
+        ASSERT_EQ(plan_against_everything(ring.nodes, picture::place_nodes(ring.nodes), ring.path, ring.loops), "");
     }
 }
 
@@ -135,6 +147,52 @@ TEST_F(CoverTest, LeavesOutWhatLaterItemsCover) {
     EXPECT_LT(share(picture::ItemKind::disc), 0.2);
     EXPECT_LT(share(picture::ItemKind::link), 0.2);
     EXPECT_LT(share(picture::ItemKind::label), 1.0);
+}
+
+// What the plan says of an item, to hold one asking against another.
+struct Answer {
+    bool shows = false;
+    picture::LabelCover::Draw draw = picture::LabelCover::Draw::nothing;
+    picture::PixelBox within;
+    picture::GlyphRun const* runs = nullptr;
+    std::size_t run_count = 0;
+    bool operator==(Answer const&) const = default;
+};
+
+// Its answers are data: asked again, backwards, or in any order, a plan says what it said the first time.
+TEST_F(CoverTest, AnswersTheSameHoweverOftenAndInWhateverOrderItIsAsked) {
+    std::mt19937_64 rng(20261216);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        DenseRing const ring = dense_ring(rng);
+        picture::PositionMap const positions = picture::place_nodes(ring.nodes);
+        picture::ChartItems const items(ring.nodes, positions, ring.path, ring.loops);
+        auto chart = chart_canvas();
+        picture::Cover const cover = picture::Cover::plan(*chart, fonts, items);
+        std::vector<std::pair<picture::ChartItem, std::uint64_t>> asked;
+        items.each(picture::Order::painter, [&](picture::ChartItem const& item, std::uint64_t time) {
+            asked.emplace_back(item, time);
+            return true;
+        });
+        auto const answer = [&](std::size_t k) {
+            auto const& [item, time] = asked[k];
+            if (item.kind != picture::ItemKind::label) return Answer{cover.shows(time)};
+            picture::LabelCover const label = cover.label(item, time);
+            return Answer{false, label.draw, label.within, label.runs.data(), label.runs.size()};
+        };
+        std::vector<Answer> first;
+        for (std::size_t k = 0; k < asked.size(); ++k) first.push_back(answer(k));
+        // Some say something other than "everything", or the test would show nothing.
+        EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](Answer const& a) { return a.draw == picture::LabelCover::Draw::runs; }));
+        EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](Answer const& a) { return a.draw == picture::LabelCover::Draw::nothing; }));
+        std::vector<std::size_t> order(asked.size());
+        std::iota(order.begin(), order.end(), 0);
+        for (int asking = 0; asking < 3; ++asking) {
+            if (asking == 0) std::reverse(order.begin(), order.end());
+            if (asking > 0) std::shuffle(order.begin(), order.end(), rng);
+            for (std::size_t const k : order) ASSERT_EQ(answer(k), first[k]) << "item " << k << ", asking " << asking;
+        }
+    }
 }
 
 }  // namespace

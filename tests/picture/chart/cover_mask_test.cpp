@@ -1,0 +1,116 @@
+// The mask of covered chart pixels, held against a plain set of pixels, and the last cover of each pixel,
+// up to where 16 bits stop telling items apart.
+
+#include "picture/chart/cover_mask.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using picture::PixelBox;
+using picture::Span;
+
+// Rows 5 to 24 of a chart 150 pixels wide: three words a row, the last one part used.
+constexpr PixelBox box{0, 5, 150, 25};
+
+// The plain rule: a bit a pixel, looked at one by one.
+class PlainMask {
+public:
+    bool covered(int row, int column) const { return m_bits[index(row, column)]; }
+    bool add(Span const& span) {
+        bool any = false;
+        for (int column = span.first; column < span.end; ++column) {
+            any |= !covered(span.row, column);
+            m_bits[index(span.row, column)] = true;
+        }
+        return any;
+    }
+    bool covers(Span const& span) const {
+        for (int column = span.first; column < span.end; ++column)
+            if (!covered(span.row, column)) return false;
+        return true;
+    }
+    Span uncovered(Span const& span) const {
+        Span open{span.row, 0, 0};
+        for (int column = span.first; column < span.end; ++column) {
+            if (covered(span.row, column)) continue;
+            if (open.empty()) open.first = column;
+            open.end = column + 1;
+        }
+        return open;
+    }
+
+private:
+    static std::size_t index(int row, int column) { return static_cast<std::size_t>((row - box.top) * box.right + column); }
+    std::vector<bool> m_bits = std::vector<bool>(static_cast<std::size_t>(box.width() * box.height()));
+};
+
+// Spans of every length, starting and ending on either side of a word's edge, asked and added at random.
+TEST(CoverMask, AnswersAsAPlainSetOfPixelsDoes) {
+    std::mt19937 random(20261216);
+    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int round = 0; round < 20; ++round) {
+        picture::CoverMask mask(box, round % 2 == 0);
+        PlainMask plain;
+        for (int step = 0; step < 2000; ++step) {
+            int const row = pick(box.top, box.bottom - 1);
+            int const first = pick(0, box.right - 1);
+            int const end = pick(0, 3) == 0 ? std::min(first + pick(1, 3), box.right) : pick(first + 1, box.right);
+            Span const span{row, first, end};
+            SCOPED_TRACE(testing::Message() << "round " << round << ", row " << row << " [" << first << ", " << end << ")");
+            ASSERT_EQ(mask.covers(span), plain.covers(span));
+            ASSERT_EQ(mask.uncovered(span), plain.uncovered(span));
+            if (pick(0, 3) == 0) {
+                ASSERT_EQ(mask.add(span, static_cast<std::uint64_t>(step)), plain.add(span));
+            }
+        }
+    }
+}
+
+// Walked from the last item back, the first item to cover a pixel is the last drawn over it.
+TEST(CoverMask, KeepsTheTimeOfTheFirstItemToCoverEachPixel) {
+    picture::CoverMask mask(box, true);
+    EXPECT_TRUE(mask.add({10, 60, 70}, 900));
+    EXPECT_TRUE(mask.add({10, 50, 65}, 800));   // under the first from 60 on
+    EXPECT_FALSE(mask.add({10, 62, 66}, 700));  // wholly under both
+    EXPECT_TRUE(mask.add({11, 0, 150}, 700));
+    struct Case { int row, column; std::optional<std::uint64_t> want; };
+    Case const cases[] = {{10, 49, std::nullopt}, {10, 50, 800}, {10, 59, 800}, {10, 60, 900}, {10, 69, 900},
+                          {10, 70, std::nullopt}, {11, 0, 700},  {11, 149, 700}, {12, 60, std::nullopt}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << ", " << c.column);
+        EXPECT_EQ(mask.last_cover({c.column, c.row}), c.want);
+    }
+}
+
+// A pixel covered by an item past the 65,534 that 16 bits tell apart has no last cover known, which
+// its label's runs read as "shows from the start": never less than what shows.
+TEST(CoverMask, KnowsNoLastCoverPastWhatSixteenBitsTellApart) {
+    constexpr PixelBox wide{0, 0, 800, 100};
+    picture::CoverMask mask(wide, true);
+    constexpr std::uint64_t items = 70000;
+    std::uint64_t time = 1'000'000;
+    for (std::uint64_t item = 0; item < items; ++item, --time) {
+        int const pixel = static_cast<int>(item);
+        ASSERT_TRUE(mask.add({pixel / 800, pixel % 800, pixel % 800 + 1}, time));
+    }
+    auto const last = [&](std::uint64_t item) {
+        int const pixel = static_cast<int>(item);
+        return mask.last_cover({pixel % 800, pixel / 800});
+    };
+    EXPECT_EQ(last(0), 1'000'000u);
+    EXPECT_EQ(last(65533), 1'000'000u - 65533);
+    EXPECT_EQ(last(65534), std::nullopt);
+    EXPECT_EQ(last(items - 1), std::nullopt);
+    // The same item again is still told apart from the rest where it was.
+    EXPECT_FALSE(mask.add({0, 0, 1}, 1'000'000));
+    EXPECT_EQ(last(0), 1'000'000u);
+}
+
+}  // namespace
