@@ -9,7 +9,7 @@ namespace {
 using picture::ChartPoint;
 using picture::PixelPoint;
 
-TEST(ChartToPixel, Table) {
+TEST(ChartToPixel, MapsTheChartRangesOntoThePlotAndClampsTheRestToItsBorder) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double huge = std::numeric_limits<double>::max();

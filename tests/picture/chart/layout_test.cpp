@@ -18,14 +18,14 @@ NodeTable nodes_with_ids(std::initializer_list<graph_data::Id> ids) {
     return nodes;
 }
 
-TEST(PlaceNodes, EmptyTableGivesEmptyMap) {
+TEST(PlaceNodes, GivesAnEmptyTableAnEmptyMap) {
     picture::PositionMap const positions = picture::place_nodes({});
     EXPECT_EQ(positions.size(), 0u);
     EXPECT_EQ(positions.find(0), nullptr);
 }
 
 // Record k of n lands on the circle at angle 2pi k / n, counter-clockwise from (700, 400).
-TEST(PlaceNodes, WorkedPoints) {
+TEST(PlaceNodes, PutsRecordKOfNAtAngleTwoPiKOverN) {
     struct Case { std::size_t n; std::size_t k; ChartPoint chart; PixelPoint pixel; };
     Case const cases[] = {
         {1, 0, {700, 400}, {691, 400}}, {2, 0, {700, 400}, {691, 400}}, {2, 1, {100, 400}, {107, 400}},

@@ -6,7 +6,7 @@ namespace {
 
 using picture::Rgb;
 
-TEST(LoopColour, Table) {
+TEST(LoopColour, RunsFromThePaletteStartToItsEndAndOnWithEachChannelHeldAt255) {
     struct Case { std::uint64_t n; Rgb want[6]; };
     Case const cases[] = {
         {1, {{89, 79, 66}, {89, 79, 66}, {89, 79, 66}, {89, 79, 66}, {89, 79, 66}, {89, 79, 66}}},

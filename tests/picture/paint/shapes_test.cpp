@@ -43,7 +43,7 @@ protected:
 
 // Corners move by width / 2 and round halves away from zero, so an odd width reaches one row
 // further down (or one column further right) than up, whichever way the band runs.
-TEST_F(Shapes, AxisParallelBandsCoverExactRectangles) {
+TEST_F(Shapes, AnAxisParallelBandCoversAnExactRectangle) {
     struct Case { PixelPoint from, to; int width; PixelSet want; };
     Case const cases[] = {
         {{2, 8}, {13, 8}, 4, rectangle(2, 6, 13, 10)},  {{13, 8}, {2, 8}, 4, rectangle(2, 6, 13, 10)},
@@ -66,7 +66,7 @@ TEST_F(Shapes, AxisParallelBandsCoverExactRectangles) {
     }
 }
 
-TEST_F(Shapes, DiagonalBandCoversTheCentreLineWithSquareEnds) {
+TEST_F(Shapes, ADiagonalBandCoversItsCentreLineWithSquareEnds) {
     picture::fill_band(*canvas, {2, 2}, {13, 13}, 4, ink);
     PixelSet const pixels = inked();
     for (int i = 2; i <= 13; ++i) EXPECT_TRUE(pixels.contains({i, i})) << i;
@@ -82,7 +82,7 @@ TEST_F(Shapes, DiagonalBandCoversTheCentreLineWithSquareEnds) {
 }
 
 // Checks the whole canvas against the rule itself, discs cut by every edge included.
-TEST_F(Shapes, DiscCoversExactlyThePixelsWithinItsRadius) {
+TEST_F(Shapes, ADiscCoversExactlyThePixelsWithinItsRadius) {
     struct Case { PixelPoint centre; int radius; };
     Case const cases[] = {
         {{7, 7}, 3},   {{8, 8}, 0},   {{7, 7}, 30},  {{0, 0}, 3},   {{15, 15}, 4},  {{-2, 7}, 4},
@@ -106,7 +106,7 @@ TEST_F(Shapes, DiscCoversExactlyThePixelsWithinItsRadius) {
     }
 }
 
-TEST_F(Shapes, DiscOfRadiusThreeHasItsKnownShape) {
+TEST_F(Shapes, ADiscOfRadiusThreeHasItsKnownShape) {
     picture::fill_disc(*canvas, {7, 7}, 3, ink);
     PixelSet const pixels = inked();
     EXPECT_EQ(pixels.size(), 29u);  // rows of 1, 5, 5, 7, 5, 5, 1 pixels
@@ -119,7 +119,7 @@ TEST_F(Shapes, DiscOfRadiusThreeHasItsKnownShape) {
 
 // Far-off centres and the largest radius: still exactly the rule, with nothing overflowing. Only
 // the centre's own row reaches out to column 0 (dx = -INT_MAX); every other row stops at column 1.
-TEST_F(Shapes, DiscWithExtremeValues) {
+TEST_F(Shapes, ADiscFarOffOrHugeKeepsToTheRuleWithoutOverflow) {
     picture::fill_disc(*canvas, {INT_MAX, 8}, INT_MAX, ink);
     PixelSet want = rectangle(1, 0, 15, 15);
     want.insert({0, 8});
@@ -166,7 +166,7 @@ void plain_band(picture::Canvas& canvas, PixelPoint from, PixelPoint to, int wid
 }
 
 // Whatever the direction, length and width, and wherever the ends, near the canvas or far beyond it.
-TEST(Band, MatchesTheRuleDoneThePlainWay) {
+TEST(BandSpans, MatchTheRuleDoneThePlainWay) {
     auto fast = picture::Canvas::create(120, 90).value();
     auto plain = picture::Canvas::create(120, 90).value();
     std::mt19937 random(20261215);
@@ -187,7 +187,7 @@ TEST(Band, MatchesTheRuleDoneThePlainWay) {
 }
 
 // The ends given either way round: the corners are the same, and so is every pixel.
-TEST(Band, IsTheSameEitherWayRound) {
+TEST(BandSpans, AreTheSameEitherWayRound) {
     auto forward = picture::Canvas::create(120, 90).value();
     auto backward = picture::Canvas::create(120, 90).value();
     std::mt19937 random(7);
@@ -208,7 +208,7 @@ TEST(Band, IsTheSameEitherWayRound) {
 
 // Where band_covered says so, no pixel of the narrow band escapes the wide band and the discs on its
 // ends, drawn over it.
-class CoveredBand : public testing::Test {
+class BandCovered : public testing::Test {
 protected:
     std::unique_ptr<picture::Canvas> canvas = picture::Canvas::create(400, 400).value();
 
@@ -229,7 +229,7 @@ protected:
     }
 };
 
-TEST_F(CoveredBand, NothingEscapesWhereItSaysSo) {
+TEST_F(BandCovered, LetsNoPixelEscapeWhereItSaysSo) {
     std::mt19937 random(20261216);
     auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     int claimed = 0;
@@ -259,7 +259,7 @@ TEST_F(CoveredBand, NothingEscapesWhereItSaysSo) {
 // The chart's case, a link of 4 pixels under a segment of 5 with discs of radius 30: covered whichever
 // way the line runs and wherever it starts on the plotting rectangle. Rounding may tilt the narrow band's
 // square ends past the wide one's, but no farther than a disc reaches.
-TEST(Band, ALinkLiesUnderItsSegmentAndDiscsWhateverItsDirection) {
+TEST_F(BandCovered, FindsALinkUnderItsSegmentAndDiscsWhateverItsDirection) {
     PixelPoint const starts[] = {{10, 10}, {10, 790}, {400, 401}, {790, 10}, {789, 790}};
     int checked = 0;
     for (PixelPoint const from : starts) {
