@@ -25,7 +25,7 @@ public:
     // Inline, with the masks of one word: they are asked for every row of every item.
     bool covers(Span const& span) const {
         std::uint64_t const* const row = row_words(span.row);
-        for (int base = span.first / 64 * 64; base < span.end; base += 64) {
+        for (std::int64_t base = span.first / 64 * 64; base < span.end; base += 64) {
             std::uint64_t const bits = bits_of(span, base);
             if ((row[base / 64] & bits) != bits) return false;
         }
@@ -35,7 +35,7 @@ public:
     Span uncovered(Span const& span) const {
         std::uint64_t const* const row = row_words(span.row);
         Span open{span.row, 0, 0};
-        for (int base = span.first / 64 * 64; base < span.end; base += 64) {
+        for (std::int64_t base = span.first / 64 * 64; base < span.end; base += 64) {
             std::uint64_t const bits = bits_of(span, base) & ~row[base / 64];
             if (bits == 0) continue;
             if (open.empty()) open.first = base + std::countr_zero(bits);
@@ -47,7 +47,7 @@ public:
     bool add(Span const& span, std::uint64_t time) {
         bool any = false;
         std::uint64_t* const row = row_words(span.row);
-        for (int base = span.first / 64 * 64; base < span.end; base += 64) {
+        for (std::int64_t base = span.first / 64 * 64; base < span.end; base += 64) {
             std::uint64_t& word = row[base / 64];
             std::uint64_t fresh = bits_of(span, base) & ~word;
             if (fresh == 0) continue;
@@ -59,24 +59,30 @@ public:
     }
 
     // The time of the item drawn last over the pixel; nothing when none is, and also when 16 bits could
-    // not tell that item apart.
-    std::optional<std::uint64_t> last_cover(PixelPoint pixel) const;
+    // not tell that item apart. Inline: it is asked for every pixel of the labels drawn again and again.
+    std::optional<std::uint64_t> last_cover(PixelPoint pixel) const {
+        auto const column = static_cast<std::size_t>(pixel.column);
+        if ((row_words(pixel.row)[column / 64] >> (column % 64) & 1) == 0) return std::nullopt;  // never written
+        std::uint16_t const entry = m_last_cover[row_index(pixel.row) * m_columns + column];
+        if (entry == unknown) return std::nullopt;
+        return m_times[entry - 1];
+    }
 
 private:
     static constexpr std::uint16_t unknown = UINT16_MAX;
 
     // The bits of the span's columns within the word of columns [base, base + 64).
-    static std::uint64_t bits_of(Span const& span, int base) {
-        int const low = std::max(span.first, base) - base;
-        int const high = std::min(span.end, base + 64) - base;
+    static std::uint64_t bits_of(Span const& span, std::int64_t base) {
+        std::int64_t const low = std::max(span.first, base) - base;
+        std::int64_t const high = std::min(span.end, base + 64) - base;
         std::uint64_t const below_high = high == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << high) - 1;
         return below_high & ~((std::uint64_t{1} << low) - 1);
     }
-    std::size_t row_index(int row) const { return static_cast<std::size_t>(row - m_box.top); }
-    std::uint64_t* row_words(int row) { return m_words.data() + row_index(row) * m_words_per_row; }
-    std::uint64_t const* row_words(int row) const { return m_words.data() + row_index(row) * m_words_per_row; }
+    std::size_t row_index(std::int64_t row) const { return static_cast<std::size_t>(row - m_box.top); }
+    std::uint64_t* row_words(std::int64_t row) { return m_words.data() + row_index(row) * m_words_per_row; }
+    std::uint64_t const* row_words(std::int64_t row) const { return m_words.data() + row_index(row) * m_words_per_row; }
     // Written only where a pixel is first covered, run by run: most spans cover whole stretches anew.
-    void note_last_cover(int row, int base, std::uint64_t fresh, std::uint64_t time) {
+    void note_last_cover(std::int64_t row, std::int64_t base, std::uint64_t fresh, std::uint64_t time) {
         if ((m_times.empty() || m_times.back() != time) && m_times.size() + 1 < unknown) m_times.push_back(time);
         std::uint16_t const entry = m_times.back() == time ? static_cast<std::uint16_t>(m_times.size()) : unknown;
         std::uint16_t* const pixels = m_last_cover.get() + row_index(row) * m_columns;

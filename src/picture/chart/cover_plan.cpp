@@ -14,7 +14,7 @@ namespace picture {
 
 namespace {
 
-// A kept run takes 32 bytes, and a label of a few digits some hundred runs: the labels drawn most often
+// A kept run takes 48 bytes, and a label of a few digits some hundred runs: the labels drawn most often
 // are kept, up to this many runs in all.
 constexpr std::size_t most_kept_runs = std::size_t{1} << 16;
 
@@ -28,7 +28,7 @@ std::uint64_t pixel_pair(PixelPoint a, PixelPoint b) {
 }
 
 BasicBox<std::int16_t> narrowed(PixelBox const& box) {
-    auto const narrow = [](int value) { return static_cast<std::int16_t>(value); };
+    auto const narrow = [](std::int64_t value) { return static_cast<std::int16_t>(value); };
     return {narrow(box.left), narrow(box.top), narrow(box.right), narrow(box.bottom)};
 }
 
@@ -113,10 +113,19 @@ private:
         // A plan is made only where no label can fail; were one to, all of the chart would be its box,
         // and it would fail when drawn.
         common::Result<PixelBox> const reach = NodeLabel(m_items.id(item.node), item.at).reach(m_chart, m_fonts);
-        PixelBox shows = reach.ok() ? PixelBox{} : m_box;
-        for (int row = reach.ok() ? reach.value().top : 0; reach.ok() && row < reach.value().bottom; ++row) {
+        if (!reach.ok()) {
+            m_plan.m_label_within[item.node] = narrowed(m_box);
+            return;
+        }
+        // The box joined row by row, in place: it grows down, and only ever wider.
+        PixelBox shows;
+        for (std::int64_t row = reach.value().top; row < reach.value().bottom; ++row) {
             Span const open = m_mask.uncovered({row, reach.value().left, reach.value().right});
-            if (!open.empty()) shows = shows.joined({open.first, row, open.end, row + 1});
+            if (open.empty()) continue;
+            if (shows.empty()) shows = {open.first, row, open.end, row};
+            shows.left = std::min(shows.left, open.first);
+            shows.right = std::max(shows.right, open.end);
+            shows.bottom = row + 1;
         }
         m_plan.m_label_within[item.node] = narrowed(shows);
     }
@@ -134,7 +143,7 @@ private:
 
 bool CoverPlan::fits(Canvas const& chart) {
     PixelBox const box = chart.box();
-    constexpr int most = std::numeric_limits<std::int16_t>::max();
+    constexpr std::int64_t most = std::numeric_limits<std::int16_t>::max();
     return box.top >= 0 && box.bottom <= most && box.right <= most;
 }
 
@@ -171,8 +180,8 @@ bool CoverPlan::keep_runs(Canvas const& chart, Fonts& fonts, ChartItems const& i
                           CoverMask const& mask, RepeatedLabel& label) {
     common::Result<std::vector<GlyphRun>> const runs = NodeLabel(items.id(node), items.pixel(node)).runs(chart, fonts);
     if (!runs.ok()) return true;  // drawn whole, where it fails
-    auto const shows_from = [&](int row, int column) -> std::uint64_t {
-        std::optional<std::uint64_t> const last = mask.last_cover({column, row});
+    auto const shows_from = [&](std::int64_t row, std::int64_t column) -> std::uint64_t {
+        std::optional<std::uint64_t> const last = mask.last_cover({static_cast<int>(column), static_cast<int>(row)});
         return last ? *last + 1 : 0;
     };
     struct TimedRun {
@@ -182,9 +191,9 @@ bool CoverPlan::keep_runs(Canvas const& chart, Fonts& fonts, ChartItems const& i
     std::vector<TimedRun> parts;
     for (GlyphRun const& run : runs.value()) {
         Span const& span = run.span;
-        for (int first = span.first; first < span.end;) {
+        for (std::int64_t first = span.first; first < span.end;) {
             std::uint64_t const from = shows_from(span.row, first);
-            int end = first + 1;
+            std::int64_t end = first + 1;
             while (end < span.end && shows_from(span.row, end) == from) ++end;
             if (from <= label.last_drawn) {
                 auto const skipped = static_cast<std::uint32_t>(static_cast<std::size_t>(first - span.first) * bytes_per_pixel);

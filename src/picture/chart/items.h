@@ -53,12 +53,10 @@ public:
     template <class Visit>
     bool each(Order order, Visit&& visit) const {
         std::uint64_t time = order == Order::painter ? 0 : m_count - 1;
+        std::uint64_t const step = order == Order::painter ? 1 : UINT64_MAX;  // back by one, modulo 2^64
         auto const timed = [&](ChartItem const& item) {
             bool const go_on = visit(item, time);
-            if (order == Order::painter)
-                ++time;
-            else
-                --time;
+            time += step;
             return go_on;
         };
         return in_order(order, 3, [&](std::size_t layer) {

@@ -1,7 +1,6 @@
 #include "picture/paint/canvas.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,13 +24,6 @@ common::Result<std::unique_ptr<Canvas>> Canvas::create(std::uint32_t width, std:
 
 Canvas::Canvas(std::uint32_t width, std::uint32_t height, int first_row, PixelBuffer pixels)
     : m_width(width), m_height(height), m_first_row(first_row), m_pixels(std::move(pixels)), m_pattern(row_bytes()) {}
-
-PixelBox Canvas::box() const {
-    // Pixel coordinates are ints: one past the last that an int can name is as far as a box reaches.
-    auto const right = static_cast<int>(std::min<std::int64_t>(m_width, INT_MAX));
-    auto const bottom = static_cast<int>(std::min<std::int64_t>(end_row(), INT_MAX));
-    return {0, m_first_row, right, bottom};
-}
 
 Rgb Canvas::at(int column, int row) const {
     std::uint8_t const* p = row_data(row) + static_cast<std::size_t>(column) * bytes_per_pixel;

@@ -39,15 +39,15 @@ public:
     std::size_t row_bytes() const { return std::size_t{m_width} * bytes_per_pixel; }
     std::uint8_t const* data() const { return m_pixels.get(); }  // every row held, back to back
 
-    // The pixels held: every column a pixel can name, on the rows held.
-    PixelBox box() const;
-    std::uint8_t* pixel(int column, int row) {
+    // The pixels held.
+    PixelBox box() const { return {0, m_first_row, m_width, end_row()}; }
+    std::uint8_t* pixel(std::int64_t column, std::int64_t row) {
         return row_data(row) + static_cast<std::size_t>(column) * bytes_per_pixel;
     }
-    std::uint8_t* row_data(int row) {
+    std::uint8_t* row_data(std::int64_t row) {
         return m_pixels.get() + static_cast<std::size_t>(row - m_first_row) * row_bytes();
     }
-    std::uint8_t const* row_data(int row) const { return const_cast<Canvas*>(this)->row_data(row); }
+    std::uint8_t const* row_data(std::int64_t row) const { return const_cast<Canvas*>(this)->row_data(row); }
     Rgb at(int column, int row) const;
 
     // Makes the same buffer stand for the rows from first_row on; the pixels stay as they are.

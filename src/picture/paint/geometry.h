@@ -3,7 +3,6 @@
 // memory. Every extent has one convention: the first pixel is inside, the end is one past the last.
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,17 +18,18 @@ struct PixelPoint {
     bool operator==(PixelPoint const&) const = default;
 };
 
-// The pixels [first, end) of one row.
+// The pixels [first, end) of one row: what drawing a shape or a glyph writes at a time.
 struct Span {
-    int row = 0;
-    int first = 0;
-    int end = 0;
+    std::int64_t row = 0;
+    std::int64_t first = 0;
+    std::int64_t end = 0;
     bool empty() const { return first >= end; }
     bool operator==(Span const&) const = default;
 };
 
 // The pixels of the columns [left, right) on the rows [top, bottom): empty when either range is.
-// Coordinate is int for boxes on the picture; a narrower one keeps many boxes small.
+// Coordinates are 64 bits, as the arithmetic that makes boxes and spans; a narrower type keeps many
+// boxes of one small picture small.
 template <class Coordinate>
 struct BasicBox {
     Coordinate left = 0, top = 0, right = 0, bottom = 0;
@@ -52,9 +52,9 @@ struct BasicBox {
     }
     bool operator==(BasicBox const&) const = default;
 };
-using PixelBox = BasicBox<int>;
+using PixelBox = BasicBox<std::int64_t>;
 
 // No pixel a picture can have lies outside it.
-inline constexpr PixelBox every_pixel{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+inline constexpr PixelBox every_pixel{INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX};
 
 }  // namespace picture

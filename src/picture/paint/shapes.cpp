@@ -125,7 +125,7 @@ bool far_band_span(BandShape const& shape, std::int64_t row, Span& span) {
     double const first = std::max(std::ceil(low), static_cast<double>(shape.clip.left));
     double const end = std::min(std::floor(high) + 1, static_cast<double>(shape.clip.right));
     if (first >= end) return false;
-    span = {static_cast<int>(row), static_cast<int>(first), static_cast<int>(end)};
+    span = {row, static_cast<std::int64_t>(first), static_cast<std::int64_t>(end)};
     return true;
 }
 

@@ -67,9 +67,9 @@ inline void take_side(BandShape::EdgeSteps& edge, std::int64_t row, std::int64_t
 }
 
 // Calls visit(span) for each span of the band, top to bottom and cut to clip, until visit returns false;
-// false then.
+// false then. The clip is a copy, which no pixel that visit writes can alias: it stays in registers.
 template <class Visit>
-bool band_spans(PixelPoint from, PixelPoint to, int width, PixelBox const& clip, Visit&& visit) {
+bool band_spans(PixelPoint from, PixelPoint to, int width, PixelBox clip, Visit&& visit) {
     BandShape const shape = band_shape(from, to, width, clip);
     Span span;
     if (!shape.stepped) {
@@ -85,8 +85,7 @@ bool band_spans(PixelPoint from, PixelPoint to, int width, PixelBox const& clip,
         for (BandShape::EdgeSteps& edge : edges) take_side(edge, row, first, last);
         first = std::max<std::int64_t>(first, clip.left);
         std::int64_t const end = std::min<std::int64_t>(last + 1, clip.right);
-        if (first < end && !visit(Span{static_cast<int>(row), static_cast<int>(first), static_cast<int>(end)}))
-            return false;
+        if (first < end && !visit(Span{row, first, end})) return false;
     }
     return true;
 }
@@ -101,9 +100,10 @@ bool band_covered(PixelPoint from, PixelPoint to, int narrow, int wide, int radi
 std::int64_t disc_half_width(std::int64_t radius, std::int64_t dy);
 
 // Calls visit(span) for each span of the pixels whose squared distance from the centre is at most
-// radius * radius, top to bottom and cut to clip, until visit returns false; false then.
+// radius * radius, top to bottom and cut to clip, until visit returns false; false then. The clip is a
+// copy, as for bands.
 template <class Visit>
-bool disc_spans(PixelPoint centre, int radius, PixelBox const& clip, Visit&& visit) {
+bool disc_spans(PixelPoint centre, int radius, PixelBox clip, Visit&& visit) {
     if (radius < 0) return true;
     // 64 bits throughout: the centre plus or minus the radius, and the radius squared, fit.
     std::int64_t const r = radius;
@@ -119,8 +119,7 @@ bool disc_spans(PixelPoint centre, int radius, PixelBox const& clip, Visit&& vis
         while ((half + 1) * (half + 1) <= room) ++half;
         std::int64_t const first = std::max<std::int64_t>(centre.column - half, clip.left);
         std::int64_t const end = std::min<std::int64_t>(centre.column + half + 1, clip.right);
-        if (first < end && !visit(Span{static_cast<int>(row), static_cast<int>(first), static_cast<int>(end)}))
-            return false;
+        if (first < end && !visit(Span{row, first, end})) return false;
     }
     return true;
 }

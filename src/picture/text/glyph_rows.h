@@ -28,7 +28,7 @@ void rows_on_canvas(Canvas const& canvas, Coverage const& glyph, std::int64_t ce
         std::int64_t const first = std::max<std::int64_t>(start, cut.left);
         std::int64_t const end = std::min<std::int64_t>(start + covered.length, cut.right);
         if (first < end)
-            row_part(covered, Span{static_cast<int>(row), static_cast<int>(first), static_cast<int>(end)}, start);
+            row_part(covered, Span{row, first, end}, start);
     }
 }
 

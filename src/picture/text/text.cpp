@@ -82,13 +82,12 @@ common::Result<PixelBox> text_reach(Canvas const& canvas, Fonts& fonts, std::str
     PixelBox const held = canvas.box();
     auto const join = [&](Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top) {
         if (glyph.runs.empty()) return;
-        // The glyph's box in 64 bits, cut to the canvas, which brings it within int.
         std::int64_t const left = std::max<std::int64_t>(cell_left + glyph.first_column, held.left);
         std::int64_t const top = std::max<std::int64_t>(cell_top + glyph.runs.front().row, held.top);
         std::int64_t const right = std::min<std::int64_t>(cell_left + glyph.end_column, held.right);
         std::int64_t const bottom = std::min<std::int64_t>(cell_top + glyph.runs.back().row + 1, held.bottom);
         if (left >= right || top >= bottom) return;
-        reach = reach.joined({static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)});
+        reach = reach.joined({left, top, right, bottom});
     };
     common::Status const walked = glyphs_on_canvas(canvas, fonts, text, style, size, top_left, join);
     if (!walked.ok()) return walked.error();
@@ -118,8 +117,8 @@ common::Result<PixelBox> measure_text(Fonts& fonts, std::string_view text, FontS
         face, text, [](glyphs::Character, std::int64_t, std::size_t) -> common::Result<Next> { return Next::glyph; });
     if (!advance.ok()) return advance.error();
     double const em = em_of(size);
-    auto const width = static_cast<int>(std::trunc(advance.value() * (em / face.face->units_per_EM)));
-    return PixelBox{top_left.column, top_left.row, top_left.column + width, top_left.row + static_cast<int>(em)};
+    auto const width = static_cast<std::int64_t>(std::trunc(advance.value() * (em / face.face->units_per_EM)));
+    return PixelBox{top_left.column, top_left.row, top_left.column + width, top_left.row + static_cast<std::int64_t>(em)};
 }
 
 }  // namespace picture

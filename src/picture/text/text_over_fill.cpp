@@ -111,7 +111,7 @@ void paint_rows(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, s
                 std::int64_t painted_end) {
     std::int64_t const width = canvas.width();
     auto const row_part = [&](Coverage::Run const& covered, Span const& span, std::int64_t start) {
-        auto const fresh = static_cast<int>(std::clamp<std::int64_t>(painted_end, span.first, span.end));
+        std::int64_t const fresh = std::clamp(painted_end, span.first, span.end);
         if (span.first < fresh)
             glyphs::blend_run(canvas, glyphs::glyph_run(glyph, covered, {span.row, span.first, fresh}, start, width), colour_row);
         if (fresh < span.end) copy_run(canvas, painted, glyph, covered, {span.row, fresh, span.end}, start, width);

@@ -22,23 +22,23 @@ constexpr PixelBox box{0, 5, 150, 25};
 // The plain rule: a bit a pixel, looked at one by one.
 class PlainMask {
 public:
-    bool covered(int row, int column) const { return m_bits[index(row, column)]; }
+    bool covered(std::int64_t row, std::int64_t column) const { return m_bits[index(row, column)]; }
     bool add(Span const& span) {
         bool any = false;
-        for (int column = span.first; column < span.end; ++column) {
+        for (std::int64_t column = span.first; column < span.end; ++column) {
             any |= !covered(span.row, column);
             m_bits[index(span.row, column)] = true;
         }
         return any;
     }
     bool covers(Span const& span) const {
-        for (int column = span.first; column < span.end; ++column)
+        for (std::int64_t column = span.first; column < span.end; ++column)
             if (!covered(span.row, column)) return false;
         return true;
     }
     Span uncovered(Span const& span) const {
         Span open{span.row, 0, 0};
-        for (int column = span.first; column < span.end; ++column) {
+        for (std::int64_t column = span.first; column < span.end; ++column) {
             if (covered(span.row, column)) continue;
             if (open.empty()) open.first = column;
             open.end = column + 1;
@@ -47,21 +47,25 @@ public:
     }
 
 private:
-    static std::size_t index(int row, int column) { return static_cast<std::size_t>((row - box.top) * box.right + column); }
+    static std::size_t index(std::int64_t row, std::int64_t column) {
+        return static_cast<std::size_t>((row - box.top) * box.right + column);
+    }
     std::vector<bool> m_bits = std::vector<bool>(static_cast<std::size_t>(box.width() * box.height()));
 };
 
 // Spans of every length, starting and ending on either side of a word's edge, asked and added at random.
 TEST(CoverMask, AnswersAsAPlainSetOfPixelsDoes) {
     std::mt19937 random(20261216);
-    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto pick = [&random](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+    };
     for (int round = 0; round < 20; ++round) {
         picture::CoverMask mask(box, round % 2 == 0);
         PlainMask plain;
         for (int step = 0; step < 2000; ++step) {
-            int const row = pick(box.top, box.bottom - 1);
-            int const first = pick(0, box.right - 1);
-            int const end = pick(0, 3) == 0 ? std::min(first + pick(1, 3), box.right) : pick(first + 1, box.right);
+            std::int64_t const row = pick(box.top, box.bottom - 1);
+            std::int64_t const first = pick(0, box.right - 1);
+            std::int64_t const end = pick(0, 3) == 0 ? std::min(first + pick(1, 3), box.right) : pick(first + 1, box.right);
             Span const span{row, first, end};
             SCOPED_TRACE(testing::Message() << "round " << round << ", row " << row << " [" << first << ", " << end << ")");
             ASSERT_EQ(mask.covers(span), plain.covers(span));
@@ -80,7 +84,7 @@ TEST(CoverMask, KeepsTheTimeOfTheFirstItemToCoverEachPixel) {
     EXPECT_TRUE(mask.add({10, 50, 65}, 800));   // under the first from 60 on
     EXPECT_FALSE(mask.add({10, 62, 66}, 700));  // wholly under both
     EXPECT_TRUE(mask.add({11, 0, 150}, 700));
-    struct Case { int row, column; std::optional<std::uint64_t> want; };
+    struct Case { int row, column; std::optional<std::uint64_t> want; };  // a pixel's are ints
     Case const cases[] = {{10, 49, std::nullopt}, {10, 50, 800}, {10, 59, 800}, {10, 60, 900}, {10, 69, 900},
                           {10, 70, std::nullopt}, {11, 0, 700},  {11, 149, 700}, {12, 60, std::nullopt}};
     for (Case const& c : cases) {

@@ -107,7 +107,7 @@ TEST_F(TextDrawing, PenMovesByTheAdvanceAndTheKerning) {
             auto apart = blank_canvas(80, 50);
             draw(*together, "11", style, size, {3, 10});
             draw(*apart, "1", style, size, {3, 10});
-            draw(*apart, "1", style, size, {3 + box("1", style, size).width(), 10});
+            draw(*apart, "1", style, size, {3 + static_cast<int>(box("1", style, size).width()), 10});
             EXPECT_TRUE(same_pixels(*together, *apart));
         }
     }
@@ -115,7 +115,7 @@ TEST_F(TextDrawing, PenMovesByTheAdvanceAndTheKerning) {
     auto unkerned = blank_canvas(80, 50);
     draw(*kerned, "AV", FontStyle::normal, 30, {3, 10});
     draw(*unkerned, "A", FontStyle::normal, 30, {3, 10});
-    draw(*unkerned, "V", FontStyle::normal, 30, {3 + box("A", FontStyle::normal, 30).width(), 10});
+    draw(*unkerned, "V", FontStyle::normal, 30, {3 + static_cast<int>(box("A", FontStyle::normal, 30).width()), 10});
     EXPECT_FALSE(same_pixels(*kerned, *unkerned));
 }
 
