@@ -126,7 +126,8 @@ std::string load_data_text(char const* file_name);
 // "./Data.txt", read and parsed.
 GraphData read_data();
 
-// The first record with this id, or nothing.
+// The first record with this id, or nothing. A plain scan: the reference that the loop checks' indexed
+// look-ups are tested against.
 std::optional<NodeView> find_node(NodeTable const& nodes, Id id);
 
 }  // namespace graph_data

@@ -31,7 +31,7 @@ void loop_list_line(graph_data::Path const& path, graph_data::LoopList const& lo
 // Every line of the loop list text, each with its line feed.
 void write_loop_list(graph_data::Path const& path, graph_data::LoopList const& loops, common::Output& out);
 
-// The whole loop list text at once, for checks that compare it.
+// The whole loop list text at once: the reference that the text made a line at a time is tested against.
 std::string format_loop_list(graph_data::Path const& path, graph_data::LoopList const& loops);
 
 }  // namespace loop_check

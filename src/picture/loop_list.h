@@ -19,7 +19,8 @@ struct TextLines {
     std::function<void(std::size_t k, std::string& line)> make;
 };
 
-// Draws line k of the loop list text in the normal style at size 30 in its place.
+// Draws line k of the loop list text in the normal style at size 30 in its place: the plain drawing that
+// the one over fill is tested against.
 common::Status draw_loop_list_line(Canvas& canvas, Fonts& fonts, std::size_t k, std::string_view line);
 
 // The same into the strip of rows of that line, which holds only fill where the line reaches.

@@ -50,8 +50,9 @@ inline GlyphRun glyph_run(Coverage const& glyph, Coverage::Run const& covered, S
         glyph.weights.data() + covered.first_weight + static_cast<std::size_t>(span.first - start) * bytes_per_pixel;
     auto const bytes = static_cast<std::size_t>(span.end - span.first) * bytes_per_pixel;
     std::size_t const whole = (bytes + block - 1) / block * block;
-    bool const whole_blocks = static_cast<std::int64_t>(span.first * bytes_per_pixel + whole) <=
-                              whole_blocks_to * static_cast<std::int64_t>(bytes_per_pixel);
+    // In pixels' bytes from column 0, where the span starts: it lies on the canvas.
+    bool const whole_blocks = static_cast<std::size_t>(span.first) * bytes_per_pixel + whole <=
+                              static_cast<std::size_t>(whole_blocks_to) * bytes_per_pixel;
     return {span, static_cast<std::uint32_t>(whole_blocks ? whole : bytes), weights};
 }
 

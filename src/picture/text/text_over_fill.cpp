@@ -136,7 +136,7 @@ void paint_glyph(Canvas& canvas, Coverage const& glyph, std::int64_t cell_left, 
     if (fresh && rows_held) {
         for (Coverage::Run const& covered : glyph.runs) {
             std::uint8_t* const pixels =
-                canvas.pixel(static_cast<int>(cell_left + covered.column), static_cast<int>(cell_top + covered.row));
+                canvas.pixel(cell_left + covered.column, cell_top + covered.row);
             std::uint8_t const* const bytes = painted.data() + covered.first_weight;
             std::size_t const count = static_cast<std::size_t>(covered.length) * bytes_per_pixel;
             for (std::size_t done = 0; done < count; done += block) std::memcpy(pixels + done, bytes + done, block);
