@@ -3,24 +3,15 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 
 #include "picture/chart/items.h"
+#include "picture/chart/label.h"
 #include "picture/paint/canvas.h"
 #include "picture/paint/geometry.h"
 #include "picture/text/fonts.h"
 #include "picture/text/text.h"
 
 namespace picture {
-
-// What to draw of a label: nothing, what lies within a box (all of it, by the plain rule), or glyph runs
-// already cut to what of it shows at the time it is drawn.
-struct LabelCover {
-    enum class Draw { nothing, within, runs };
-    Draw draw = Draw::within;
-    PixelBox within = every_pixel;
-    std::span<GlyphRun const> runs;
-};
 
 class CoverPlan;  // cover_plan.h
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture/chart/cover.h"
 #include "picture/chart/items.h"
+#include "picture/chart/label.h"
 #include "picture/paint/canvas.h"
 #include "picture/paint/geometry.h"
 #include "picture/text/fonts.h"

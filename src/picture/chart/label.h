@@ -1,9 +1,10 @@
 #pragma once
 // A node's label: its id in decimal, bold at size 40 in the text colour, its box's top-left corner up
 // and left of the node's pixel by label_offset. What it says and where it stands are worked out here
-// alone, for drawing it and for planning what of it shows.
+// alone, for drawing it and for planning what of it shows; and what of it a cover lets show.
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,15 @@ private:
     char m_digits[common::id_digits];
     std::string_view m_text;
     PixelPoint m_top_left;
+};
+
+// What to draw of a label: nothing, what lies within a box (all of it, by the plain rule), or glyph runs
+// already cut to what of it shows at the time it is drawn.
+struct LabelCover {
+    enum class Draw { nothing, within, runs };
+    Draw draw = Draw::within;
+    PixelBox within = every_pixel;
+    std::span<GlyphRun const> runs;
 };
 
 // Renders every digit and looks up every pair of them in the labels' style and size: once it succeeds,

@@ -10,7 +10,7 @@
 #include "picture/paint/canvas.h"
 #include "picture/paint/geometry.h"
 #include "picture/text/glyph_cache.h"
-#include "picture/text/text.h"
+#include "picture/text/glyph_run.h"
 
 namespace picture::glyphs {
 

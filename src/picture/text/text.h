@@ -10,6 +10,7 @@
 #include "picture/paint/canvas.h"
 #include "picture/paint/geometry.h"
 #include "picture/text/fonts.h"
+#include "picture/text/glyph_run.h"
 #include "picture/text/metrics.h"
 
 namespace picture {
@@ -23,15 +24,6 @@ namespace picture {
 // truncated; the baseline is one em below the cell top. A character the face lacks is drawn as U+FFFD.
 common::Status draw_text_at(Canvas& canvas, Fonts& fonts, std::string_view text, FontStyle style, double size,
                             Rgb colour, PixelPoint top_left, PixelBox const& within = every_pixel);
-
-// The pixels of a span that one row of a glyph blends, by weights that the glyph cache of the Fonts it
-// was made with keeps: bytes of them are blended, whole blocks past the span only where that changes
-// nothing.
-struct GlyphRun {
-    Span span;
-    std::uint32_t bytes = 0;
-    std::int16_t const* weights = nullptr;
-};
 
 // What draw_text_at would blend, glyph row by glyph row, for a text drawn again and again on one spot of
 // a canvas: blend_runs then draws it as draw_text_at does, without a walk through its glyphs. Runs are
