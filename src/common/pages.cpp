@@ -8,7 +8,7 @@
 
 namespace common {
 
-PageBuffer allocate_pages(std::size_t bytes) {
+PageBuffer allocate_pages(std::size_t bytes, Fill fill) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::size_t huge_page = std::size_t{2} << 20;
     if (bytes >= huge_page / 2 && bytes <= SIZE_MAX - huge_page) {
@@ -16,11 +16,11 @@ PageBuffer allocate_pages(std::size_t bytes) {
         void* block = nullptr;
         if (posix_memalign(&block, huge_page, whole_pages) != 0) return nullptr;
         (void)madvise(block, whole_pages, MADV_HUGEPAGE);  // before the first touch, which the zeroing is
-        std::memset(block, 0, bytes);
+        if (fill == Fill::zeroes) std::memset(block, 0, bytes);
         return PageBuffer{static_cast<std::uint8_t*>(block)};
     }
 #endif
-    return PageBuffer{static_cast<std::uint8_t*>(std::calloc(bytes, 1))};
+    return PageBuffer{static_cast<std::uint8_t*>(fill == Fill::zeroes ? std::calloc(bytes, 1) : std::malloc(bytes))};
 }
 
 }  // namespace common

@@ -12,7 +12,9 @@ CoverMask::CoverMask(PixelBox const& box, bool last_covers)
       m_words_per_row(m_columns / 64 + 1),
       m_words(static_cast<std::size_t>(std::max<std::int64_t>(box.height(), 0)) * m_words_per_row, 0) {
     if (!last_covers) return;
-    m_last_cover.reset(new std::uint16_t[m_words.size() / m_words_per_row * m_columns]);
+    std::size_t const pixels = m_words.size() / m_words_per_row * m_columns;
+    m_last_cover = common::allocate_pages(pixels * sizeof(std::uint16_t), common::Fill::none);
+    if (!m_last_cover) throw std::bad_alloc();
 }
 
 }  // namespace picture

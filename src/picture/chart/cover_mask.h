@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,7 +62,8 @@ public:
     std::optional<std::uint64_t> last_cover(PixelPoint pixel) const {
         auto const column = static_cast<std::size_t>(pixel.column);
         if ((row_words(pixel.row)[column / 64] >> (column % 64) & 1) == 0) return std::nullopt;  // never written
-        std::uint16_t const entry = m_last_cover[row_index(pixel.row) * m_columns + column];
+        std::uint16_t const entry =
+            reinterpret_cast<std::uint16_t const*>(m_last_cover.get())[row_index(pixel.row) * m_columns + column];
         if (entry == unknown) return std::nullopt;
         return m_times[entry - 1];
     }
@@ -85,7 +85,7 @@ private:
     void note_last_cover(std::int64_t row, std::int64_t base, std::uint64_t fresh, std::uint64_t time) {
         if ((m_times.empty() || m_times.back() != time) && m_times.size() + 1 < unknown) m_times.push_back(time);
         std::uint16_t const entry = m_times.back() == time ? static_cast<std::uint16_t>(m_times.size()) : unknown;
-        std::uint16_t* const pixels = m_last_cover.get() + row_index(row) * m_columns;
+        auto* const pixels = reinterpret_cast<std::uint16_t*>(m_last_cover.get()) + row_index(row) * m_columns;
         while (fresh != 0) {
             int const low = std::countr_zero(fresh);
             int const length = std::countr_one(fresh >> low);
@@ -100,7 +100,7 @@ private:
     std::vector<std::uint64_t> m_words;
     // By pixel: its item's entry in m_times, from 1, or unknown past 16 bits; written where a pixel is
     // first covered, and read only where the mask says it is.
-    std::unique_ptr<std::uint16_t[]> m_last_cover;
+    common::PageBuffer m_last_cover;
     std::vector<std::uint64_t> m_times;  // of each item that covered pixels anew, in the order they came
 };
 

@@ -159,7 +159,11 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
     BackwardWalk walk(*this, chart, fonts, items, !m_repeated_nodes.empty());
     items.each(Order::reverse, walk);
 
-    // The labels drawn most often first, as far as their runs fit.
+    // The labels drawn most often first, as far as their runs fit. Room for all is set aside at once,
+    // and touched only where runs are kept: grown by copies, they cost page faults several times over.
+    if (m_repeated.empty()) return;
+    m_runs.reserve(most_kept_runs);
+    m_shows_from.reserve(most_kept_runs);
     std::vector<std::uint32_t> by_draws(m_repeated.size());
     std::iota(by_draws.begin(), by_draws.end(), 0);
     std::stable_sort(by_draws.begin(), by_draws.end(),
