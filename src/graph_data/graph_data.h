@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace graph_data {
@@ -40,9 +42,11 @@ public:
     // A record added as the reader meets it: its id, then its links one by one.
     void add_record(Id id) {
         m_ids.push_back(id);
-        m_link_ends.push_back(m_links.size());
+        m_link_ends.push_back(static_cast<std::uint32_t>(m_links.size()));
     }
     void add_link(Id link) {
+        // Four bytes a record for where its links end: four billion links would take 32 GB before that.
+        if (m_links.size() == UINT32_MAX) throw std::bad_alloc();
         m_links.push_back(link);
         ++m_link_ends.back();
     }
@@ -58,9 +62,18 @@ public:
     Iterator end() const;
     bool operator==(NodeTable const&) const = default;
 
+    // What the table is made of, handed to a reader that takes it over, so that it can free each part
+    // as soon as it is done with it.
+    struct Columns {
+        std::vector<Id> ids;                     // by record
+        std::vector<std::uint32_t> link_ends;    // by record: where its links end in links
+        std::vector<Id> links;
+    };
+    Columns release() && { return {std::move(m_ids), std::move(m_link_ends), std::move(m_links)}; }
+
 private:
     std::vector<Id> m_ids;
-    std::vector<std::size_t> m_link_ends;  // by record: where its links end in m_links
+    std::vector<std::uint32_t> m_link_ends;  // by record: where its links end in m_links
     std::vector<Id> m_links;
 };
 

@@ -33,6 +33,12 @@ public:
     Id id(std::uint32_t number) const { return m_ids[number]; }
     std::size_t size() const { return m_ids.size(); }
 
+    // The ids by number, for a reader that finds no more ids: the table that finds them is freed.
+    std::vector<Id> release_ids() && {
+        std::vector<std::uint32_t>().swap(m_slots);
+        return std::move(m_ids);
+    }
+
 private:
     bool in_range(Id id) const { return id >= m_low && id - m_low < m_slots.size(); }
     std::size_t hashed_slot(Id id) const;

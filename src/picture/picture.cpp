@@ -36,7 +36,7 @@ common::Status save_rows(std::string const& file_name, PictureRows& rows) {
 common::Status draw_image(graph_data::NodeTable nodes, graph_data::Path const& path,
                           graph_data::LoopList const& loops, TextLines const& text, common::Output& out,
                           std::string const& file_name) {
-    PositionMap const positions = place_nodes(nodes);
+    PositionMap positions = place_nodes(nodes);
     common::Result<std::uint32_t> const height = canvas_height(text.count);
     if (!height.ok()) return height.error();
     auto chart = Canvas::create(canvas_width, chart_rows);
@@ -46,8 +46,8 @@ common::Status draw_image(graph_data::NodeTable nodes, graph_data::Path const& p
     chart.value()->fill(background_colour);
 
     Fonts fonts;
-    ChartItems const items(nodes, positions, path, loops);
-    nodes = {};  // the items keep what they need of the table, which is freed before the drawing
+    // The items keep what they need of the table and the positions, which are freed before the drawing.
+    ChartItems const items(std::move(nodes), std::move(positions), path, loops);
     Cover cover = Cover::pays(items) ? Cover::plan(*chart.value(), fonts, items) : Cover::everything_shows();
     common::Status const drawn = draw_chart(*chart.value(), fonts, items, cover);
     // A chart that failed part way leaves the text region background, and is still saved as drawn.

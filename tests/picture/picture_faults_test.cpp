@@ -153,7 +153,7 @@ TEST_F(PictureFault, NoFontLeavesLinksAndTheFirstDisc) {
 
     graph_data::NodeTable const nodes = graph_data::parse_data(worked_example).nodes;
     picture::PositionMap const positions = picture::place_nodes(nodes);
-    auto pixel_of = [&](graph_data::Id id) { return picture::chart_to_pixel(*positions.find(id)); };
+    auto pixel_of = [&](graph_data::Id id) { return *positions.find(id); };
     for (graph_data::NodeView const node : nodes) {
         picture::PixelPoint const from = pixel_of(node.id);
         for (graph_data::Id link : node.links) {

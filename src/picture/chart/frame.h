@@ -1,10 +1,16 @@
 #pragma once
 // The chart frame, which turns a chart point into a canvas pixel of the chart region.
 
-#include "picture/chart/layout.h"
-#include "picture/paint/canvas.h"
+#include "picture/paint/geometry.h"
 
 namespace picture {
+
+// Chart coordinates: both axes run from 0 to 800, y grows upward.
+struct ChartPoint {
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(ChartPoint const&) const = default;
+};
 
 // Every pixel drawn through the chart frame lies in the plotting rectangle, columns and rows 10..790.
 inline constexpr int plot_first = 10;

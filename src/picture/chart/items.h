@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "graph_data/graph_data.h"
@@ -42,11 +43,15 @@ enum class Order { painter, reverse };
 // The items of one chart: the node table, the loops and where their ids are drawn.
 class ChartItems {
 public:
-    // Keeps positions and loops, and no other argument.
-    ChartItems(graph_data::NodeTable const& nodes, PositionMap const& positions, graph_data::Path const& path,
+    // Takes the table and the positions over and keeps of them what the items need, freeing the rest as
+    // soon as it is read. Keeps the loops, and no other argument.
+    ChartItems(graph_data::NodeTable&& nodes, PositionMap&& positions, graph_data::Path const& path,
                graph_data::LoopList const& loops);
-    ChartItems(graph_data::NodeTable const&, PositionMap&&, graph_data::Path const&, graph_data::LoopList const&) = delete;
-    ChartItems(graph_data::NodeTable const&, PositionMap const&, graph_data::Path const&, graph_data::LoopList&&) = delete;
+    // The same for a table and positions their owner keeps: copies are taken over.
+    ChartItems(graph_data::NodeTable const& nodes, PositionMap const& positions, graph_data::Path const& path,
+               graph_data::LoopList const& loops)
+        : ChartItems(graph_data::NodeTable(nodes), PositionMap(positions), path, loops) {}
+    ChartItems(graph_data::NodeTable&&, PositionMap&&, graph_data::Path const&, graph_data::LoopList&&) = delete;
 
     // Calls visit(item, time) for each item in the given order, until visit returns false; false then.
     // The painter's order: the links, then the plain node marks, then the loops, each after the one before.
@@ -66,9 +71,9 @@ public:
     // How many items there are: one past the last item's time.
     std::uint64_t count() const { return m_count; }
 
-    std::size_t node_count() const { return m_pixel.size(); }
-    graph_data::Id id(std::uint32_t node) const { return m_positions.id(node); }
-    PixelPoint pixel(std::uint32_t node) const { return m_pixel[node]; }
+    std::size_t node_count() const { return m_nodes.ids.size(); }
+    graph_data::Id id(std::uint32_t node) const { return m_nodes.ids[node]; }
+    PixelPoint pixel(std::uint32_t node) const { return m_nodes.pixels[node]; }
     std::size_t path_length() const { return m_path_node.size(); }
     // About how many marks the chart draws: a record's and a loop's ids each make one.
     std::size_t mark_estimate() const;
@@ -108,18 +113,16 @@ private:
     // The records of the loop's ids, in table order, into records.
     void loop_records(graph_data::LoopSpan loop, std::vector<std::uint32_t>& records) const;
 
-    PositionMap const& m_positions;
+    PositionMap::Nodes m_nodes;  // by node: its id, and its pixel
     graph_data::LoopList const& m_loops;
-    std::vector<PixelPoint> m_pixel;          // by node
     std::vector<std::uint32_t> m_record_node;  // by record: its node, or no_node when its id has no point
+    std::vector<std::uint32_t> m_link_ends;    // by record: where its links end in m_link_node, as the table had it
     std::vector<std::uint32_t> m_link_node;    // every link of every record, in table order
-    std::vector<std::size_t> m_first_link;     // by record, and one past the last
     std::vector<bool> m_marked_again;          // by node
     std::vector<Rgb> m_segment_colour;         // loop_colour(j, n) for segment j of any loop
     std::vector<std::uint32_t> m_path_node;    // by index in the path: the node of its id, or no_node
-    // The records of each node of the path, in table order: those of node k from m_path_records_start[k].
-    std::vector<std::uint32_t> m_path_records_start;
-    std::vector<std::uint32_t> m_path_records;
+    // The records of the path's nodes, as (node, record), in order: a node's records in table order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_path_records;
     std::uint64_t m_count = 0;
 };
 
@@ -128,12 +131,12 @@ bool ChartItems::links(Order order, Visit&& visit) const {
     return in_order(order, m_record_node.size(), [&](std::size_t record) {
         std::uint32_t const from = m_record_node[record];
         if (from == no_node) return true;
-        std::size_t const first = m_first_link[record];
-        return in_order(order, m_first_link[record + 1] - first, [&](std::size_t k) {
+        std::size_t const first = record == 0 ? 0 : m_link_ends[record - 1];
+        return in_order(order, m_link_ends[record] - first, [&](std::size_t k) {
             std::uint32_t const to = m_link_node[first + k];
             // A line whose ends coincide draws nothing.
-            if (to == no_node || m_pixel[from] == m_pixel[to]) return true;
-            return visit(ChartItem{ItemKind::link, m_pixel[from], m_pixel[to], mark_colour});
+            if (to == no_node || pixel(from) == pixel(to)) return true;
+            return visit(ChartItem{ItemKind::link, pixel(from), pixel(to), mark_colour});
         });
     });
 }
@@ -142,7 +145,7 @@ template <class Visit>
 bool ChartItems::node_marks(Order order, Visit&& visit) const {
     return in_order(order, m_record_node.size(), [&](std::size_t record) {
         std::uint32_t const node = m_record_node[record];
-        return node == no_node || mark(order, node, m_pixel[node], mark_colour, visit);
+        return node == no_node || mark(order, node, pixel(node), mark_colour, visit);
     });
 }
 
@@ -158,8 +161,8 @@ bool ChartItems::loops(Order order, Visit&& visit) const {
                 bool const closes = j + 1 == length;
                 std::uint32_t const from = m_path_node[loop.start + j];
                 std::uint32_t const to = m_path_node[closes ? loop.start : loop.start + j + 1];
-                if (from == no_node || to == no_node || m_pixel[from] == m_pixel[to]) return true;
-                return visit(ChartItem{ItemKind::segment, m_pixel[from], m_pixel[to], m_segment_colour[j], 0,
+                if (from == no_node || to == no_node || pixel(from) == pixel(to)) return true;
+                return visit(ChartItem{ItemKind::segment, pixel(from), pixel(to), m_segment_colour[j], 0,
                                        closes ? ChartItem::closing : loop.start + j});
             });
         };
@@ -168,7 +171,7 @@ bool ChartItems::loops(Order order, Visit&& visit) const {
             Rgb const colour = loop_colour(i, n);
             return in_order(order, records.size(), [&](std::size_t k) {
                 std::uint32_t const node = m_record_node[records[k]];
-                return mark(order, node, m_pixel[node], colour, visit);
+                return mark(order, node, pixel(node), colour, visit);
             });
         };
         return in_order(order, 2, [&](std::size_t part) { return part == 0 ? segments() : marks(); });

@@ -10,24 +10,29 @@ PositionMap::PositionMap(std::initializer_list<std::pair<graph_data::Id, ChartPo
     for (auto const& [id, chart_pt] : points) insert_or_assign(id, chart_pt);
 }
 
-ChartPoint const* PositionMap::find(graph_data::Id id) const {
+PixelPoint const* PositionMap::find(graph_data::Id id) const {
     std::optional<std::uint32_t> const number = m_ids.find(id);
-    return number ? &m_points[*number] : nullptr;
+    return number ? &m_pixels[*number] : nullptr;
 }
 
 void PositionMap::insert_or_assign(graph_data::Id id, ChartPoint chart_pt) {
+    PixelPoint const pixel = chart_to_pixel(chart_pt);
     auto const [number, fresh] = m_ids.add(id);
-    if (fresh) m_points.push_back(chart_pt);
-    else m_points[number] = chart_pt;
+    if (fresh) m_pixels.push_back(pixel);
+    else m_pixels[number] = pixel;
 }
 
-PositionMap place_nodes(graph_data::NodeTable const& nodes) {
+ChartPoint circle_point(std::size_t k, std::size_t n) {
     // The full turn is this exact double, and each step is a separate operation (no fused
     // multiply-add, see the build), so every platform places a node on the same bits.
     constexpr double full_turn = 6.283185307179586;
     constexpr double radius = 300.0;
     constexpr double centre = 400.0;
+    double const angle = static_cast<double>(k) * full_turn / static_cast<double>(n);
+    return {std::cos(angle) * radius + centre, std::sin(angle) * radius + centre};
+}
 
+PositionMap place_nodes(graph_data::NodeTable const& nodes) {
     if (nodes.empty()) return {};
     graph_data::IdRange range{nodes[0].id, nodes[0].id};
     for (graph_data::NodeView const node : nodes) {
@@ -35,13 +40,7 @@ PositionMap place_nodes(graph_data::NodeTable const& nodes) {
         range.high = std::max(range.high, node.id);
     }
     PositionMap positions(nodes.size(), range);
-    double const count = static_cast<double>(nodes.size());
-    for (std::size_t k = 0; k < nodes.size(); ++k) {
-        double const angle = static_cast<double>(k) * full_turn / count;
-        double const chart_x = std::cos(angle) * radius + centre;
-        double const chart_y = std::sin(angle) * radius + centre;
-        positions.insert_or_assign(nodes[k].id, ChartPoint{chart_x, chart_y});
-    }
+    for (std::size_t k = 0; k < nodes.size(); ++k) positions.insert_or_assign(nodes[k].id, circle_point(k, nodes.size()));
     return positions;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Where every node of the table sits in chart coordinates: evenly on one circle, in table order.
+// Where every node of the table sits: evenly on one circle, in table order, at the pixel the chart frame
+// maps its point to.
 
 #include <cstdint>
 #include <initializer_list>
@@ -9,42 +10,48 @@
 
 #include "graph_data/graph_data.h"
 #include "graph_data/id_index.h"
+#include "picture/chart/frame.h"
+#include "picture/paint/geometry.h"
 
 namespace picture {
 
-// Chart coordinates: both axes run from 0 to 800, y grows upward. Kept unrounded until drawn.
-struct ChartPoint {
-    double x = 0.0;
-    double y = 0.0;
-    bool operator==(ChartPoint const&) const = default;
-};
+// The chart point of record k of n: angle k * 2pi / n on the circle of radius 300 around (400, 400).
+ChartPoint circle_point(std::size_t k, std::size_t n);
 
-// One point per distinct id, found by id; the ids are also numbered in the order they first came, for
-// what the chart keeps per node. Nothing shows that order.
+// One point per distinct id, found by id, kept as the pixel the chart frame maps it to, which is all the
+// drawing needs of it: half the memory of the point. The ids are also numbered in the order they first
+// came, for what the chart keeps per node. Nothing shows that order.
 class PositionMap {
 public:
     PositionMap() = default;
     // Room for the ids of that many records, all within range.
-    PositionMap(std::size_t expected, graph_data::IdRange range) : m_ids(expected, range) { m_points.reserve(expected); }
+    PositionMap(std::size_t expected, graph_data::IdRange range) : m_ids(expected, range) { m_pixels.reserve(expected); }
     PositionMap(std::initializer_list<std::pair<graph_data::Id, ChartPoint>> points);
 
-    // The point of an id, or nothing when no record carries it.
-    ChartPoint const* find(graph_data::Id id) const;
+    // The pixel of an id, or nothing when no record carries it.
+    PixelPoint const* find(graph_data::Id id) const;
     void insert_or_assign(graph_data::Id id, ChartPoint chart_pt);
 
-    std::size_t size() const { return m_points.size(); }
+    std::size_t size() const { return m_pixels.size(); }
     std::optional<std::uint32_t> number_of(graph_data::Id id) const { return m_ids.find(id); }
     graph_data::Id id(std::uint32_t number) const { return m_ids.id(number); }
-    ChartPoint& point(std::uint32_t number) { return m_points[number]; }
-    ChartPoint const& point(std::uint32_t number) const { return m_points[number]; }
+    PixelPoint& pixel(std::uint32_t number) { return m_pixels[number]; }
+    PixelPoint pixel(std::uint32_t number) const { return m_pixels[number]; }
+
+    // The ids and pixels by number, for a reader that finds no more ids: what finds them is freed.
+    struct Nodes {
+        std::vector<graph_data::Id> ids;
+        std::vector<PixelPoint> pixels;
+    };
+    Nodes release() && { return {std::move(m_ids).release_ids(), std::move(m_pixels)}; }
 
 private:
     graph_data::IdIndex m_ids;
-    std::vector<ChartPoint> m_points;  // by number
+    std::vector<PixelPoint> m_pixels;  // by number
 };
 
-// Record k of n goes to angle k * 2pi / n on the circle of radius 300 around (400, 400); n counts
-// every record, so a repeated id leaves its earlier slots empty and takes the slot of its last record.
+// Record k of n goes to circle_point(k, n); n counts every record, so a repeated id leaves its earlier
+// slots empty and takes the slot of its last record.
 PositionMap place_nodes(graph_data::NodeTable const& nodes);
 
 }  // namespace picture

@@ -69,7 +69,7 @@ TEST(ChartItems, LayLinksMarksAndLoopsInThePaintersOrder) {
     picture::PositionMap const positions = picture::place_nodes(nodes);
     support::PathLoops const made = support::path_loops({{3, 1, 2, 3}, {2, 4, 3, 2}});
     picture::ChartItems const items(nodes, positions, made.path, made.loops);
-    auto const at = [&](graph_data::Id id) { return picture::chart_to_pixel(*positions.find(id)); };
+    auto const at = [&](graph_data::Id id) { return *positions.find(id); };
     auto const node = [&](graph_data::Id id) { return *positions.number_of(id); };
     auto const link = [&](graph_data::Id from, graph_data::Id to) {
         return ChartItem{ItemKind::link, at(from), at(to), picture::mark_colour};

@@ -34,15 +34,16 @@ TEST(PlaceNodes, PutsRecordKOfNAtAngleTwoPiKOverN) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << "n=" << c.n << " k=" << c.k);
+        ChartPoint const point = picture::circle_point(c.k, c.n);
+        EXPECT_NEAR(point.x, c.chart.x, 1e-9);
+        EXPECT_NEAR(point.y, c.chart.y, 1e-9);
         NodeTable nodes;
         for (graph_data::Id id = 0; id < c.n; ++id) nodes.push_back({id + 100, {}});
         picture::PositionMap const positions = picture::place_nodes(nodes);
         ASSERT_EQ(positions.size(), c.n);
-        ChartPoint const* point = positions.find(c.k + 100);
-        ASSERT_NE(point, nullptr);
-        EXPECT_NEAR(point->x, c.chart.x, 1e-9);
-        EXPECT_NEAR(point->y, c.chart.y, 1e-9);
-        EXPECT_EQ(picture::chart_to_pixel(*point), c.pixel);
+        PixelPoint const* pixel = positions.find(c.k + 100);
+        ASSERT_NE(pixel, nullptr);
+        EXPECT_EQ(*pixel, c.pixel);
     }
 }
 
@@ -50,19 +51,22 @@ TEST(PlaceNodes, SingleNodeSitsExactlyRightOfCentre) {
     picture::PositionMap const positions = picture::place_nodes(nodes_with_ids({42}));
     ASSERT_EQ(positions.size(), 1u);
     ASSERT_NE(positions.find(42), nullptr);
-    EXPECT_EQ(*positions.find(42), (ChartPoint{700.0, 400.0}));
+    EXPECT_EQ(picture::circle_point(0, 1), (ChartPoint{700.0, 400.0}));
+    EXPECT_EQ(*positions.find(42), picture::chart_to_pixel({700.0, 400.0}));
 }
 
 // The spacing divides the circle by the number of records, and the last record of an id wins.
 TEST(PlaceNodes, RepeatedIdTakesItsLastSlot) {
     picture::PositionMap const positions = picture::place_nodes(nodes_with_ids({1, 2, 1}));
     ASSERT_EQ(positions.size(), 2u);
-    ChartPoint const one = *positions.find(1);
-    ChartPoint const two = *positions.find(2);
+    ChartPoint const one = picture::circle_point(2, 3);
+    ChartPoint const two = picture::circle_point(1, 3);
     EXPECT_NEAR(one.x, 250.0, 1e-9);  // angle 4pi/3
     EXPECT_NEAR(one.y, 400.0 - 150.0 * std::sqrt(3.0), 1e-9);
     EXPECT_NEAR(two.x, 250.0, 1e-9);  // angle 2pi/3
     EXPECT_NEAR(two.y, 400.0 + 150.0 * std::sqrt(3.0), 1e-9);
+    EXPECT_EQ(*positions.find(1), picture::chart_to_pixel(one));
+    EXPECT_EQ(*positions.find(2), picture::chart_to_pixel(two));
 }
 
 TEST(PlaceNodes, IdsPlayNoPartInThePlacement) {
