@@ -30,18 +30,9 @@ public:
         }
         return true;
     }
-    // The stretch of the span from its first pixel not covered to its last: empty when it is covered whole.
-    Span uncovered(Span const& span) const {
-        std::uint64_t const* const row = row_words(span.row);
-        Span open{span.row, 0, 0};
-        for (std::int64_t base = span.first / 64 * 64; base < span.end; base += 64) {
-            std::uint64_t const bits = bits_of(span, base) & ~row[base / 64];
-            if (bits == 0) continue;
-            if (open.empty()) open.first = base + std::countr_zero(bits);
-            open.end = base + 64 - std::countl_zero(bits);
-        }
-        return open;
-    }
+    // The smallest box that holds every pixel of the box that is not covered: empty when it is covered
+    // whole. The bits of its columns are worked out once, for all of its rows.
+    PixelBox uncovered(PixelBox const& box) const;
     // Covers the span for the item drawn at time; whether any of its pixels was not covered yet.
     bool add(Span const& span, std::uint64_t time) {
         bool any = false;

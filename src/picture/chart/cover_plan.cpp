@@ -117,16 +117,7 @@ private:
             m_plan.m_label_within[item.node] = narrowed(m_box);
             return;
         }
-        // The box joined row by row, in place: it grows down, and only ever wider.
-        PixelBox shows;
-        for (std::int64_t row = reach.value().top; row < reach.value().bottom; ++row) {
-            Span const open = m_mask.uncovered({row, reach.value().left, reach.value().right});
-            if (open.empty()) continue;
-            if (shows.empty()) shows = {open.first, row, open.end, row};
-            shows.left = std::min(shows.left, open.first);
-            shows.right = std::max(shows.right, open.end);
-            shows.bottom = row + 1;
-        }
+        PixelBox const shows = m_mask.uncovered(reach.value());
         m_plan.m_label_within[item.node] = narrowed(shows);
     }
 

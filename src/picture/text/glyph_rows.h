@@ -21,9 +21,17 @@ template <class RowPart>
 void rows_on_canvas(Canvas const& canvas, Coverage const& glyph, std::int64_t cell_left, std::int64_t cell_top,
                     RowPart&& row_part, PixelBox const& within = every_pixel) {
     PixelBox const cut = canvas.box().cut_to(within);
-    for (Coverage::Run const& covered : glyph.runs) {
+    // A glyph whose columns miss the cut is passed over whole, and one that meets it is walked from its
+    // first row in the cut to its last: a label drawn within a small box of it meets few of its rows.
+    if (cell_left + glyph.end_column <= cut.left || cell_left + glyph.first_column >= cut.right) return;
+    auto covered_from = glyph.runs.begin();
+    if (cut.top > cell_top)
+        covered_from = std::lower_bound(glyph.runs.begin(), glyph.runs.end(), cut.top - cell_top,
+                                        [](Coverage::Run const& run, std::int64_t row) { return run.row < row; });
+    for (auto run = covered_from; run != glyph.runs.end(); ++run) {
+        Coverage::Run const& covered = *run;
         std::int64_t const row = cell_top + covered.row;
-        if (row < cut.top || row >= cut.bottom) continue;
+        if (row >= cut.bottom) break;
         std::int64_t const start = cell_left + covered.column;
         std::int64_t const first = std::max<std::int64_t>(start, cut.left);
         std::int64_t const end = std::min<std::int64_t>(start + covered.length, cut.right);

@@ -36,13 +36,11 @@ public:
             if (!covered(span.row, column)) return false;
         return true;
     }
-    Span uncovered(Span const& span) const {
-        Span open{span.row, 0, 0};
-        for (std::int64_t column = span.first; column < span.end; ++column) {
-            if (covered(span.row, column)) continue;
-            if (open.empty()) open.first = column;
-            open.end = column + 1;
-        }
+    PixelBox uncovered(PixelBox const& box) const {
+        PixelBox open;
+        for (std::int64_t row = box.top; row < box.bottom; ++row)
+            for (std::int64_t column = box.left; column < box.right; ++column)
+                if (!covered(row, column)) open = open.joined({column, row, column + 1, row + 1});
         return open;
     }
 
@@ -69,7 +67,8 @@ TEST(CoverMask, AnswersAsAPlainSetOfPixelsDoes) {
             Span const span{row, first, end};
             SCOPED_TRACE(testing::Message() << "round " << round << ", row " << row << " [" << first << ", " << end << ")");
             ASSERT_EQ(mask.covers(span), plain.covers(span));
-            ASSERT_EQ(mask.uncovered(span), plain.uncovered(span));
+            PixelBox const rows{first, row, end, std::min(row + pick(1, 4), box.bottom)};
+            ASSERT_EQ(mask.uncovered(rows), plain.uncovered(rows));
             if (pick(0, 3) == 0) {
                 ASSERT_EQ(mask.add(span, static_cast<std::uint64_t>(step)), plain.add(span));
             }
