@@ -2,8 +2,8 @@
 // the ids, links, repeats, loops and text, drawing succeeds on a system with fonts, the chart drawn with
 // a plan of what shows is the chart drawn whole, pixel for pixel, every row of the picture comes out, and
 // no pixel outside the chart rows or the text strip is touched (the sanitizers watch that). The fonts,
-// their glyph caches and the canvases are made once per process, as one run makes them once: each input
-// then costs only its own drawing.
+// their glyph caches, the canvases and the memory a plan works in are made once per process, as one run
+// makes them once: each input then costs only its own drawing.
 //
 // Input layout, read front to back; a byte that runs out reads as 0:
 //   byte 0       node records, 0 to 40 (mod 41)
@@ -102,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     static picture::Fonts fonts;
     static std::unique_ptr<picture::Canvas> const chart = make_canvas(picture::chart_rows, 0);
     static std::unique_ptr<picture::Canvas> const whole_chart = make_canvas(picture::chart_rows, 0);
+    static picture::PlanMemory plan_memory;
     static std::unique_ptr<picture::Canvas> const strip = make_canvas(picture::strip_rows, picture::text_top_row);
 
     ByteReader bytes(data, size);
@@ -123,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     picture::ChartItems const items(nodes, positions, path, loops);
     chart->fill(picture::background_colour);
     whole_chart->fill(picture::background_colour);
-    picture::Cover const plan = picture::Cover::plan(*chart, fonts, items);
+    picture::Cover const plan = picture::Cover::plan(*chart, fonts, items, plan_memory);
     if (!picture::draw_chart(*chart, fonts, items, plan).ok()) __builtin_trap();
     if (!picture::draw_chart(*whole_chart, fonts, items, picture::Cover::everything_shows()).ok()) __builtin_trap();
     if (std::memcmp(chart->data(), whole_chart->data(), chart->row_bytes() * chart->height()) != 0) __builtin_trap();

@@ -1,7 +1,9 @@
 #include "picture/chart/cover.h"
 
+#include <new>
 #include <utility>
 
+#include "picture/chart/cover_mask.h"
 #include "picture/chart/cover_plan.h"
 #include "picture/chart/label.h"
 
@@ -14,9 +16,24 @@ Cover::~Cover() = default;
 
 Cover Cover::everything_shows() { return Cover(nullptr); }
 
-Cover Cover::plan(Canvas const& chart, Fonts& fonts, ChartItems const& items) {
+std::uint16_t* PlanMemory::last_covers(std::size_t entries) {
+    if (entries > m_entries) {
+        m_block = common::allocate_pages(entries * sizeof(std::uint16_t), common::Fill::none);
+        if (!m_block) throw std::bad_alloc();
+        m_entries = entries;
+    }
+    return reinterpret_cast<std::uint16_t*>(m_block.get());
+}
+
+Cover Cover::plan(Canvas const& chart, Fonts& fonts, ChartItems const& items, PlanMemory& memory) {
     if (!CoverPlan::fits(chart) || !prepare_labels(fonts).ok()) return everything_shows();
-    return Cover(std::make_unique<CoverPlan const>(chart, fonts, items));
+    std::uint16_t* const last_covers = memory.last_covers(CoverMask::last_cover_entries(chart.box()));
+    return Cover(std::make_unique<CoverPlan const>(chart, fonts, items, last_covers));
+}
+
+Cover Cover::plan(Canvas const& chart, Fonts& fonts, ChartItems const& items) {
+    PlanMemory memory;
+    return plan(chart, fonts, items, memory);
 }
 
 bool Cover::pays(ChartItems const& items) {

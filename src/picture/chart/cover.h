@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/pages.h"
 #include "picture/chart/items.h"
 #include "picture/chart/label.h"
 #include "picture/paint/canvas.h"
@@ -15,12 +16,26 @@ namespace picture {
 
 class CoverPlan;  // cover_plan.h
 
+// The memory a plan works in while it is made, kept by a caller that makes many plans, so that each does
+// not ask the system for it again and fault its pages in anew: the raster of the last item over each
+// pixel. A plan keeps none of it.
+class PlanMemory {
+public:
+    // At least that many entries, laid on huge pages; their contents are whatever the last plan left.
+    std::uint16_t* last_covers(std::size_t entries);
+
+private:
+    common::PageBuffer m_block;
+    std::size_t m_entries = 0;
+};
+
 class Cover {
 public:
     // The plain rule: every item shows, and is drawn whole.
     static Cover everything_shows();
     // Exact: what it leaves out, later items cover. Everything shows where a label might fail to draw:
     // the items drawn after it, which cover others, would then never come.
+    static Cover plan(Canvas const& chart, Fonts& fonts, ChartItems const& items, PlanMemory& memory);
     static Cover plan(Canvas const& chart, Fonts& fonts, ChartItems const& items);
     // Whether a plan of the chart pays for itself: not for a few marks, which cost less to draw.
     static bool pays(ChartItems const& items);

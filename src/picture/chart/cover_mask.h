@@ -9,17 +9,19 @@
 #include <optional>
 #include <vector>
 
-#include "common/pages.h"
 #include "picture/paint/geometry.h"
 
 namespace picture {
 
 class CoverMask {
 public:
-    // The pixels of box, whose left edge is at column 0 or right of it. With last_covers, it also notes
-    // for each pixel the time of the item that covered it first in the walk, which is the last drawn over
-    // it, for as many items as 16 bits can tell apart.
-    CoverMask(PixelBox const& box, bool last_covers);
+    // The pixels of box, whose left edge is at column 0 or right of it. Given last_covers, room for an
+    // entry per pixel of the columns from 0 (last_cover_entries), it also notes there for each pixel the
+    // time of the item that covered it first in the walk, which is the last drawn over it, for as many
+    // items as 16 bits can tell apart. It needs no filling: an entry is read only once the mask covers its
+    // pixel, and written before that.
+    CoverMask(PixelBox const& box, std::uint16_t* last_covers);
+    static std::size_t last_cover_entries(PixelBox const& box);
 
     // Inline, with the masks of one word: they are asked for every row of every item.
     bool covers(Span const& span) const {
@@ -53,8 +55,7 @@ public:
     std::optional<std::uint64_t> last_cover(PixelPoint pixel) const {
         auto const column = static_cast<std::size_t>(pixel.column);
         if ((row_words(pixel.row)[column / 64] >> (column % 64) & 1) == 0) return std::nullopt;  // never written
-        std::uint16_t const entry =
-            reinterpret_cast<std::uint16_t const*>(m_last_cover.get())[row_index(pixel.row) * m_columns + column];
+        std::uint16_t const entry = m_last_cover[row_index(pixel.row) * m_columns + column];
         if (entry == unknown) return std::nullopt;
         return m_times[entry - 1];
     }
@@ -76,7 +77,7 @@ private:
     void note_last_cover(std::int64_t row, std::int64_t base, std::uint64_t fresh, std::uint64_t time) {
         if ((m_times.empty() || m_times.back() != time) && m_times.size() + 1 < unknown) m_times.push_back(time);
         std::uint16_t const entry = m_times.back() == time ? static_cast<std::uint16_t>(m_times.size()) : unknown;
-        auto* const pixels = reinterpret_cast<std::uint16_t*>(m_last_cover.get()) + row_index(row) * m_columns;
+        std::uint16_t* const pixels = m_last_cover + row_index(row) * m_columns;
         while (fresh != 0) {
             int const low = std::countr_zero(fresh);
             int const length = std::countr_one(fresh >> low);
@@ -91,7 +92,7 @@ private:
     std::vector<std::uint64_t> m_words;
     // By pixel: its item's entry in m_times, from 1, or unknown past 16 bits; written where a pixel is
     // first covered, and read only where the mask says it is.
-    common::PageBuffer m_last_cover;
+    std::uint16_t* m_last_cover;
     std::vector<std::uint64_t> m_times;  // of each item that covered pixels anew, in the order they came
 };
 

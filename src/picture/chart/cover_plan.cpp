@@ -37,7 +37,7 @@ BasicBox<std::int16_t> narrowed(PixelBox const& box) {
 // The walk from the last item drawn back to the first, one step for each kind of item.
 class CoverPlan::BackwardWalk {
 public:
-    BackwardWalk(CoverPlan& plan, Canvas const& chart, Fonts& fonts, ChartItems const& items, bool last_covers)
+    BackwardWalk(CoverPlan& plan, Canvas const& chart, Fonts& fonts, ChartItems const& items, std::uint16_t* last_covers)
         : m_plan(plan), m_chart(chart), m_fonts(fonts), m_items(items), m_box(chart.box()),
           m_mask(m_box, last_covers),
           m_disc_on(static_cast<std::size_t>(m_box.bottom - m_box.top) * static_cast<std::size_t>(m_box.right)),
@@ -138,7 +138,7 @@ bool CoverPlan::fits(Canvas const& chart) {
     return box.top >= 0 && box.bottom <= most && box.right <= most;
 }
 
-CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
+CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items, std::uint16_t* last_covers)
     : m_shows(items.count()), m_label_within(items.node_count()), m_drawn_again(items.node_count()) {
     for (std::uint32_t node = 0; node < items.node_count(); ++node)
         if (items.marked_again(node)) {
@@ -147,14 +147,11 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items)
         }
     m_repeated.resize(m_repeated_nodes.size());
 
-    BackwardWalk walk(*this, chart, fonts, items, !m_repeated_nodes.empty());
+    // The last item over each pixel is wanted only for the labels drawn again and again.
+    BackwardWalk walk(*this, chart, fonts, items, m_repeated_nodes.empty() ? nullptr : last_covers);
     items.each(Order::reverse, walk);
 
-    // The labels drawn most often first, as far as their runs fit. Room for all is set aside at once,
-    // and touched only where runs are kept: grown by copies, they cost page faults several times over.
-    if (m_repeated.empty()) return;
-    m_runs.reserve(most_kept_runs);
-    m_shows_from.reserve(most_kept_runs);
+    // The labels drawn most often first, as far as their runs fit.
     std::vector<std::uint32_t> by_draws(m_repeated.size());
     std::iota(by_draws.begin(), by_draws.end(), 0);
     std::stable_sort(by_draws.begin(), by_draws.end(),
@@ -199,14 +196,17 @@ bool CoverPlan::keep_runs(Canvas const& chart, Fonts& fonts, ChartItems const& i
             first = end;
         }
     }
-    if (m_runs.size() + parts.size() > most_kept_runs) return false;
+    m_kept_runs += parts.size();
+    if (m_kept_runs > most_kept_runs) return false;
     std::stable_sort(parts.begin(), parts.end(), [](TimedRun const& a, TimedRun const& b) { return a.shows_from < b.shows_from; });
-    label.first_run = static_cast<std::uint32_t>(m_runs.size());
+    label.kept = static_cast<std::uint32_t>(m_kept.size());
+    KeptRuns& kept = m_kept.emplace_back();
+    kept.runs.reserve(parts.size());
+    kept.shows_from.reserve(parts.size());
     for (TimedRun const& part : parts) {
-        m_runs.push_back(part.run);
-        m_shows_from.push_back(part.shows_from);
+        kept.runs.push_back(part.run);
+        kept.shows_from.push_back(part.shows_from);
     }
-    label.end_run = static_cast<std::uint32_t>(m_runs.size());
     return true;
 }
 
@@ -222,12 +222,12 @@ LabelCover CoverPlan::label(ChartItem const& item, std::uint64_t time) const {
         return {LabelCover::Draw::within, {box.left, box.top, box.right, box.bottom}, {}};
     }
     RepeatedLabel const& label = m_repeated[repeated_index(item.node)];
-    if (label.first_run == not_kept) return {};
+    if (label.kept == not_kept) return {};
     // Those that show by this time: the first ones, as they are ordered by when they start to.
-    auto const first = m_shows_from.begin() + label.first_run;
-    auto const showing = std::upper_bound(first, m_shows_from.begin() + label.end_run, time);
+    KeptRuns const& kept = m_kept[label.kept];
+    auto const showing = std::upper_bound(kept.shows_from.begin(), kept.shows_from.end(), time);
     return {LabelCover::Draw::runs, every_pixel,
-            std::span<GlyphRun const>(m_runs).subspan(label.first_run, static_cast<std::size_t>(showing - first))};
+            std::span<GlyphRun const>(kept.runs).first(static_cast<std::size_t>(showing - kept.shows_from.begin()))};
 }
 
 }  // namespace picture

@@ -28,7 +28,9 @@ class CoverPlan {
 public:
     // Whether a plan can be made for a chart on that canvas: its pixels fit the plan's 16-bit boxes.
     static bool fits(Canvas const& chart);
-    CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items);
+    // last_covers: room for CoverMask::last_cover_entries(chart.box()) entries, which the plan uses while
+    // it is made, and keeps none of.
+    CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items, std::uint16_t* last_covers);
     ~CoverPlan();
 
     bool shows(std::uint64_t time) const { return m_shows[time]; }
@@ -38,14 +40,18 @@ private:
     class BackwardWalk;
     static constexpr std::uint32_t not_kept = UINT32_MAX;
 
-    // The label of a node marked again and again. Its runs, unless they were not kept and it is drawn
-    // whole, are m_runs[first_run, end_run): the glyph runs of the label cut where the last item over
-    // their pixels changes, in the order they start to show.
+    // The label of a node marked again and again; its runs are m_kept[kept], unless they were not kept
+    // and it is drawn whole.
     struct RepeatedLabel {
         std::uint64_t draws = 0;
         std::uint64_t last_drawn = 0;  // the time of its last drawing
-        std::uint32_t first_run = not_kept;
-        std::uint32_t end_run = 0;
+        std::uint32_t kept = not_kept;
+    };
+    // The glyph runs of a label cut where the last item over their pixels changes, in the order they
+    // start to show, and when each does.
+    struct KeptRuns {
+        std::vector<GlyphRun> runs;
+        std::vector<std::uint64_t> shows_from;
     };
     // Where a node drawn again and again is in m_repeated_nodes, and its label in m_repeated.
     std::size_t repeated_index(std::uint32_t node) const;
@@ -59,8 +65,8 @@ private:
     std::vector<bool> m_drawn_again;  // by node: whether its label is drawn again and again
     std::vector<std::uint32_t> m_repeated_nodes;  // those nodes, ascending
     std::vector<RepeatedLabel> m_repeated;        // their labels, in the same order
-    std::vector<GlyphRun> m_runs;
-    std::vector<std::uint64_t> m_shows_from;  // by run: the first time at which it shows
+    std::vector<KeptRuns> m_kept;
+    std::size_t m_kept_runs = 0;  // in all
 };
 
 }  // namespace picture

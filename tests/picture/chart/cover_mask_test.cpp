@@ -58,7 +58,8 @@ TEST(CoverMask, AnswersAsAPlainSetOfPixelsDoes) {
         return std::uniform_int_distribution<std::int64_t>(low, high)(random);
     };
     for (int round = 0; round < 20; ++round) {
-        picture::CoverMask mask(box, round % 2 == 0);
+        std::vector<std::uint16_t> last_covers(picture::CoverMask::last_cover_entries(box));
+        picture::CoverMask mask(box, round % 2 == 0 ? last_covers.data() : nullptr);
         PlainMask plain;
         for (int step = 0; step < 2000; ++step) {
             std::int64_t const row = pick(box.top, box.bottom - 1);
@@ -78,7 +79,8 @@ TEST(CoverMask, AnswersAsAPlainSetOfPixelsDoes) {
 
 // Walked from the last item back, the first item to cover a pixel is the last drawn over it.
 TEST(CoverMask, KeepsTheTimeOfTheFirstItemToCoverEachPixel) {
-    picture::CoverMask mask(box, true);
+    std::vector<std::uint16_t> last_covers(picture::CoverMask::last_cover_entries(box), 0xBEEF);  // as if used before
+    picture::CoverMask mask(box, last_covers.data());
     EXPECT_TRUE(mask.add({10, 60, 70}, 900));
     EXPECT_TRUE(mask.add({10, 50, 65}, 800));   // under the first from 60 on
     EXPECT_FALSE(mask.add({10, 62, 66}, 700));  // wholly under both
@@ -96,7 +98,8 @@ TEST(CoverMask, KeepsTheTimeOfTheFirstItemToCoverEachPixel) {
 // its label's runs read as "shows from the start": never less than what shows.
 TEST(CoverMask, KnowsNoLastCoverPastWhatSixteenBitsTellApart) {
     constexpr PixelBox wide{0, 0, 800, 100};
-    picture::CoverMask mask(wide, true);
+    std::vector<std::uint16_t> last_covers(picture::CoverMask::last_cover_entries(wide));
+    picture::CoverMask mask(wide, last_covers.data());
     constexpr std::uint64_t items = 70000;
     std::uint64_t time = 1'000'000;
     for (std::uint64_t item = 0; item < items; ++item, --time) {
