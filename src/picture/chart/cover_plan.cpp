@@ -105,8 +105,8 @@ private:
     // Of a label drawn once, only what lies within its pixels that no later item covers shows: the box
     // around them is kept. Those drawn again and again are only counted here.
     void label(ChartItem const& item, std::uint64_t time) {
-        if (m_plan.m_drawn_again[item.node]) {
-            RepeatedLabel& label = m_plan.m_repeated[m_plan.repeated_index(item.node)];
+        if (m_plan.m_drawn_again.contains(item.node)) {
+            RepeatedLabel& label = m_plan.m_repeated[m_plan.m_drawn_again.rank(item.node)];
             if (label.draws++ == 0) label.last_drawn = time;
             return;
         }
@@ -139,16 +139,15 @@ bool CoverPlan::fits(Canvas const& chart) {
 }
 
 CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items, std::uint16_t* last_covers)
-    : m_shows(items.count()), m_label_within(items.node_count()), m_drawn_again(items.node_count()) {
+    : m_shows(items.count()), m_label_within(items.node_count()) {
+    std::vector<std::uint32_t> again;  // the nodes whose labels are drawn again and again, ascending
     for (std::uint32_t node = 0; node < items.node_count(); ++node)
-        if (items.marked_again(node)) {
-            m_drawn_again[node] = true;
-            m_repeated_nodes.push_back(node);
-        }
-    m_repeated.resize(m_repeated_nodes.size());
+        if (items.marked_again(node)) again.push_back(node);
+    m_drawn_again = NodeSet(static_cast<std::uint32_t>(items.node_count()), again);
+    m_repeated.resize(again.size());
 
     // The last item over each pixel is wanted only for the labels drawn again and again.
-    BackwardWalk walk(*this, chart, fonts, items, m_repeated_nodes.empty() ? nullptr : last_covers);
+    BackwardWalk walk(*this, chart, fonts, items, again.empty() ? nullptr : last_covers);
     items.each(Order::reverse, walk);
 
     // The labels drawn most often first, as far as their runs fit.
@@ -159,7 +158,7 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items,
     for (std::uint32_t const k : by_draws) {
         RepeatedLabel& label = m_repeated[k];
         if (label.draws < 2) break;  // drawn once, a label costs no more than its runs
-        if (!keep_runs(chart, fonts, items, m_repeated_nodes[k], walk.mask(), label)) break;
+        if (!keep_runs(chart, fonts, items, again[k], walk.mask(), label)) break;
     }
 }
 
@@ -210,18 +209,13 @@ bool CoverPlan::keep_runs(Canvas const& chart, Fonts& fonts, ChartItems const& i
     return true;
 }
 
-std::size_t CoverPlan::repeated_index(std::uint32_t node) const {
-    return static_cast<std::size_t>(std::lower_bound(m_repeated_nodes.begin(), m_repeated_nodes.end(), node) -
-                                    m_repeated_nodes.begin());
-}
-
 LabelCover CoverPlan::label(ChartItem const& item, std::uint64_t time) const {
-    if (!m_drawn_again[item.node]) {
+    if (!m_drawn_again.contains(item.node)) {
         BasicBox<std::int16_t> const box = m_label_within[item.node];
         if (box.empty()) return {LabelCover::Draw::nothing, {}, {}};
         return {LabelCover::Draw::within, {box.left, box.top, box.right, box.bottom}, {}};
     }
-    RepeatedLabel const& label = m_repeated[repeated_index(item.node)];
+    RepeatedLabel const& label = m_repeated[m_drawn_again.rank(item.node)];
     if (label.kept == not_kept) return {};
     // Those that show by this time: the first ones, as they are ordered by when they start to.
     KeptRuns const& kept = m_kept[label.kept];

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "picture/chart/items.h"
+#include "picture/chart/node_set.h"
 #include "picture/chart/label.h"
 #include "picture/paint/canvas.h"
 #include "picture/paint/geometry.h"
@@ -53,8 +54,6 @@ private:
         std::vector<GlyphRun> runs;
         std::vector<std::uint64_t> shows_from;
     };
-    // Where a node drawn again and again is in m_repeated_nodes, and its label in m_repeated.
-    std::size_t repeated_index(std::uint32_t node) const;
     // Keeps the runs of the label that show after some time, if they fit; false when they do not.
     bool keep_runs(Canvas const& chart, Fonts& fonts, ChartItems const& items, std::uint32_t node,
                    CoverMask const& mask, RepeatedLabel& label);
@@ -62,9 +61,8 @@ private:
     std::vector<bool> m_shows;  // by time: whether the line or disc drawn then shows
     // By node, of a label drawn once: the box of its pixels that show, empty where none do.
     std::vector<BasicBox<std::int16_t>> m_label_within;
-    std::vector<bool> m_drawn_again;  // by node: whether its label is drawn again and again
-    std::vector<std::uint32_t> m_repeated_nodes;  // those nodes, ascending
-    std::vector<RepeatedLabel> m_repeated;        // their labels, in the same order
+    NodeSet m_drawn_again;                 // the nodes whose labels are drawn again and again
+    std::vector<RepeatedLabel> m_repeated;  // their labels, by their rank in m_drawn_again
     std::vector<KeptRuns> m_kept;
     std::size_t m_kept_runs = 0;  // in all
 };

@@ -43,17 +43,59 @@ ChartItems::ChartItems(graph_data::NodeTable&& nodes, PositionMap&& positions, g
         on_path[node] = true;
         if (!loops.empty()) m_marked_again[node] = true;
     }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> by_node;  // (node, record)
     for (std::uint32_t record = 0; record < m_record_node.size(); ++record) {
         std::uint32_t const node = m_record_node[record];
-        if (node != no_node && on_path[node]) m_path_records.emplace_back(node, record);
+        if (node != no_node && on_path[node]) by_node.emplace_back(node, record);
     }
-    std::sort(m_path_records.begin(), m_path_records.end());
+    std::sort(by_node.begin(), by_node.end());
+    m_path_records.reserve(by_node.size());
+    for (auto const& [node, record] : by_node) m_path_records.push_back(record);
+    m_path_records_of.reserve(m_path_node.size());
+    for (std::uint32_t const node : m_path_node) {
+        if (node == no_node) {
+            m_path_records_of.emplace_back(0, 0);
+            continue;
+        }
+        auto const first = std::lower_bound(by_node.begin(), by_node.end(), std::pair{node, std::uint32_t{0}});
+        auto const end = std::lower_bound(first, by_node.end(), std::pair{node + 1, std::uint32_t{0}});
+        m_path_records_of.emplace_back(static_cast<std::uint32_t>(first - by_node.begin()),
+                                       static_cast<std::uint32_t>(end - by_node.begin()));
+    }
 
-    // Counted by the walk itself, so that the two cannot disagree.
-    each(Order::painter, [&](ChartItem const&, std::uint64_t) {
-        ++m_count;
-        return true;
-    });
+    m_count = count_items();
+}
+
+// What the walk visits, counted by the same rules without a walk: a loop's marks without gathering and
+// sorting its records. A test holds the two to one another.
+std::uint64_t ChartItems::count_items() const {
+    std::uint64_t count = 0;
+    for (std::size_t record = 0; record < m_record_node.size(); ++record) {
+        std::uint32_t const from = m_record_node[record];
+        if (from == no_node) continue;
+        count += 2;  // its mark: disc and label
+        for (std::size_t k = record == 0 ? 0 : m_link_ends[record - 1]; k < m_link_ends[record]; ++k) {
+            std::uint32_t const to = m_link_node[k];
+            count += to != no_node && pixel(from) != pixel(to);
+        }
+    }
+    // The records of a node stand together in m_path_records: a loop marks each such stretch once,
+    // however often it holds the node. Each stretch is marked by the last loop to count it.
+    std::vector<std::size_t> counted_by(m_path_records.size() + 1, SIZE_MAX);
+    for (std::size_t i = 0; i < m_loops.size(); ++i) {
+        graph_data::LoopSpan const loop = m_loops[i];
+        std::size_t const length = loop.end - loop.start + 1;
+        for (std::size_t j = 0; j < length; ++j) {
+            std::uint32_t const from = m_path_node[loop.start + j];
+            std::uint32_t const to = m_path_node[j + 1 == length ? loop.start : loop.start + j + 1];
+            count += from != no_node && to != no_node && pixel(from) != pixel(to);
+            auto const [first, end] = m_path_records_of[loop.start + j];
+            if (first == end || counted_by[first] == i) continue;
+            counted_by[first] = i;
+            count += 2 * std::uint64_t{end - first};
+        }
+    }
+    return count;
 }
 
 std::size_t ChartItems::mark_estimate() const {
@@ -77,10 +119,8 @@ std::size_t ChartItems::node_pixels() const {
 void ChartItems::loop_records(graph_data::LoopSpan loop, std::vector<std::uint32_t>& records) const {
     records.clear();
     for (std::size_t index = loop.start; index <= loop.end; ++index) {
-        std::uint32_t const node = m_path_node[index];
-        if (node == no_node) continue;
-        auto const first = std::lower_bound(m_path_records.begin(), m_path_records.end(), std::pair{node, std::uint32_t{0}});
-        for (auto at = first; at != m_path_records.end() && at->first == node; ++at) records.push_back(at->second);
+        auto const [first, end] = m_path_records_of[index];
+        records.insert(records.end(), m_path_records.begin() + first, m_path_records.begin() + end);
     }
     // An id the loop holds twice marks its records once. A path along the table is in order already.
     if (!std::is_sorted(records.begin(), records.end())) std::sort(records.begin(), records.end());

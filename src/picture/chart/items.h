@@ -112,6 +112,7 @@ private:
     }
     // The records of the loop's ids, in table order, into records.
     void loop_records(graph_data::LoopSpan loop, std::vector<std::uint32_t>& records) const;
+    std::uint64_t count_items() const;
 
     PositionMap::Nodes m_nodes;  // by node: its id, and its pixel
     graph_data::LoopList const& m_loops;
@@ -121,8 +122,10 @@ private:
     std::vector<bool> m_marked_again;          // by node
     std::vector<Rgb> m_segment_colour;         // loop_colour(j, n) for segment j of any loop
     std::vector<std::uint32_t> m_path_node;    // by index in the path: the node of its id, or no_node
-    // The records of the path's nodes, as (node, record), in order: a node's records in table order.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_path_records;
+    // The records of the path's nodes, a node's together and in table order, and by index in the path
+    // where its node's begin and end there.
+    std::vector<std::uint32_t> m_path_records;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_path_records_of;
     std::uint64_t m_count = 0;
 };
 
