@@ -24,7 +24,7 @@ RandomPicture random_picture(std::mt19937_64& rng, bool placed) {
             return pick(0, 4) == 0 ? far[pick(0, 3)] : std::uniform_real_distribution<double>(0, 800)(rng);
         };
         for (std::uint32_t node = 0; node < picture.positions.size(); ++node)
-            picture.positions.pixel(node) = picture::chart_to_pixel({coordinate(), coordinate()});
+            picture.positions.move(node, {coordinate(), coordinate()});
     }
     for (int length = pick(0, 30); length > 0; --length) picture.path.push_back(random_id());
     int const loop_counts[] = {0, 1, 2, pick(3, 25)};

@@ -73,7 +73,7 @@ public:
 
     std::size_t node_count() const { return m_nodes.ids.size(); }
     graph_data::Id id(std::uint32_t node) const { return m_nodes.ids[node]; }
-    PixelPoint pixel(std::uint32_t node) const { return m_nodes.pixels[node]; }
+    PixelPoint pixel(std::uint32_t node) const { return PositionMap::widened(m_nodes.pixels[node]); }
     std::size_t path_length() const { return m_path_node.size(); }
     // About how many marks the chart draws: a record's and a loop's ids each make one.
     std::size_t mark_estimate() const;

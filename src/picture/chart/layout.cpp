@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace picture {
 
@@ -10,17 +11,29 @@ PositionMap::PositionMap(std::initializer_list<std::pair<graph_data::Id, ChartPo
     for (auto const& [id, chart_pt] : points) insert_or_assign(id, chart_pt);
 }
 
-PixelPoint const* PositionMap::find(graph_data::Id id) const {
+namespace {
+
+PositionMap::Pixel narrowed(PixelPoint pixel) {
+    static_assert(plot_last <= INT16_MAX, "a pixel of the plotting rectangle fits two bytes a coordinate");
+    return {static_cast<std::int16_t>(pixel.column), static_cast<std::int16_t>(pixel.row)};
+}
+
+}  // namespace
+
+std::optional<PixelPoint> PositionMap::find(graph_data::Id id) const {
     std::optional<std::uint32_t> const number = m_ids.find(id);
-    return number ? &m_pixels[*number] : nullptr;
+    if (!number) return std::nullopt;
+    return pixel(*number);
 }
 
 void PositionMap::insert_or_assign(graph_data::Id id, ChartPoint chart_pt) {
-    PixelPoint const pixel = chart_to_pixel(chart_pt);
+    Pixel const pixel = narrowed(chart_to_pixel(chart_pt));
     auto const [number, fresh] = m_ids.add(id);
     if (fresh) m_pixels.push_back(pixel);
     else m_pixels[number] = pixel;
 }
+
+void PositionMap::move(std::uint32_t number, ChartPoint chart_pt) { m_pixels[number] = narrowed(chart_to_pixel(chart_pt)); }
 
 ChartPoint circle_point(std::size_t k, std::size_t n) {
     // The full turn is this exact double, and each step is a separate operation (no fused

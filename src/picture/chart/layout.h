@@ -19,7 +19,8 @@ namespace picture {
 ChartPoint circle_point(std::size_t k, std::size_t n);
 
 // One point per distinct id, found by id, kept as the pixel the chart frame maps it to, which is all the
-// drawing needs of it: half the memory of the point. The ids are also numbered in the order they first
+// drawing needs of it: in two bytes a coordinate, as the frame keeps every pixel in the plotting
+// rectangle, a quarter of the memory of the point. The ids are also numbered in the order they first
 // came, for what the chart keeps per node. Nothing shows that order.
 class PositionMap {
 public:
@@ -28,26 +29,30 @@ public:
     PositionMap(std::size_t expected, graph_data::IdRange range) : m_ids(expected, range) { m_pixels.reserve(expected); }
     PositionMap(std::initializer_list<std::pair<graph_data::Id, ChartPoint>> points);
 
+    using Pixel = BasicPoint<std::int16_t>;
+    static PixelPoint widened(Pixel pixel) { return {pixel.column, pixel.row}; }
+
     // The pixel of an id, or nothing when no record carries it.
-    PixelPoint const* find(graph_data::Id id) const;
+    std::optional<PixelPoint> find(graph_data::Id id) const;
     void insert_or_assign(graph_data::Id id, ChartPoint chart_pt);
 
     std::size_t size() const { return m_pixels.size(); }
     std::optional<std::uint32_t> number_of(graph_data::Id id) const { return m_ids.find(id); }
     graph_data::Id id(std::uint32_t number) const { return m_ids.id(number); }
-    PixelPoint& pixel(std::uint32_t number) { return m_pixels[number]; }
-    PixelPoint pixel(std::uint32_t number) const { return m_pixels[number]; }
+    PixelPoint pixel(std::uint32_t number) const { return widened(m_pixels[number]); }
+    // Moves the id numbered so to where the chart frame maps chart_pt.
+    void move(std::uint32_t number, ChartPoint chart_pt);
 
     // The ids and pixels by number, for a reader that finds no more ids: what finds them is freed.
     struct Nodes {
         std::vector<graph_data::Id> ids;
-        std::vector<PixelPoint> pixels;
+        std::vector<Pixel> pixels;
     };
     Nodes release() && { return {std::move(m_ids).release_ids(), std::move(m_pixels)}; }
 
 private:
     graph_data::IdIndex m_ids;
-    std::vector<PixelPoint> m_pixels;  // by number
+    std::vector<Pixel> m_pixels;  // by number
 };
 
 // Record k of n goes to circle_point(k, n); n counts every record, so a repeated id leaves its earlier

@@ -12,11 +12,14 @@ namespace picture {
 inline constexpr std::size_t bytes_per_pixel = 3;
 
 // A picture pixel: column grows to the right, row grows downward, (0, 0) is the top-left corner.
-struct PixelPoint {
-    int column = 0;
-    int row = 0;
-    bool operator==(PixelPoint const&) const = default;
+// Coordinate is int; a narrower type keeps many pixels of one small picture small.
+template <class Coordinate>
+struct BasicPoint {
+    Coordinate column = 0;
+    Coordinate row = 0;
+    bool operator==(BasicPoint const&) const = default;
 };
+using PixelPoint = BasicPoint<int>;
 
 // The pixels [first, end) of one row: what drawing a shape or a glyph writes at a time.
 struct Span {

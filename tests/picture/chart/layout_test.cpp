@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "picture/chart/frame.h"
 
@@ -21,7 +22,7 @@ NodeTable nodes_with_ids(std::initializer_list<graph_data::Id> ids) {
 TEST(PlaceNodes, GivesAnEmptyTableAnEmptyMap) {
     picture::PositionMap const positions = picture::place_nodes({});
     EXPECT_EQ(positions.size(), 0u);
-    EXPECT_EQ(positions.find(0), nullptr);
+    EXPECT_EQ(positions.find(0), std::nullopt);
 }
 
 // Record k of n lands on the circle at angle 2pi k / n, counter-clockwise from (700, 400).
@@ -41,8 +42,8 @@ TEST(PlaceNodes, PutsRecordKOfNAtAngleTwoPiKOverN) {
         for (graph_data::Id id = 0; id < c.n; ++id) nodes.push_back({id + 100, {}});
         picture::PositionMap const positions = picture::place_nodes(nodes);
         ASSERT_EQ(positions.size(), c.n);
-        PixelPoint const* pixel = positions.find(c.k + 100);
-        ASSERT_NE(pixel, nullptr);
+        std::optional<PixelPoint> const pixel = positions.find(c.k + 100);
+        ASSERT_TRUE(pixel);
         EXPECT_EQ(*pixel, c.pixel);
     }
 }
@@ -50,7 +51,7 @@ TEST(PlaceNodes, PutsRecordKOfNAtAngleTwoPiKOverN) {
 TEST(PlaceNodes, SingleNodeSitsExactlyRightOfCentre) {
     picture::PositionMap const positions = picture::place_nodes(nodes_with_ids({42}));
     ASSERT_EQ(positions.size(), 1u);
-    ASSERT_NE(positions.find(42), nullptr);
+    ASSERT_TRUE(positions.find(42));
     EXPECT_EQ(picture::circle_point(0, 1), (ChartPoint{700.0, 400.0}));
     EXPECT_EQ(*positions.find(42), picture::chart_to_pixel({700.0, 400.0}));
 }
@@ -81,8 +82,8 @@ TEST(PlaceNodes, IdsPlayNoPartInThePlacement) {
 
 TEST(PlaceNodes, IdOnlyInLinksHasNoPoint) {
     picture::PositionMap const positions = picture::place_nodes({{1, {2}}});
-    EXPECT_NE(positions.find(1), nullptr);
-    EXPECT_EQ(positions.find(2), nullptr);
+    EXPECT_TRUE(positions.find(1));
+    EXPECT_EQ(positions.find(2), std::nullopt);
 }
 
 }  // namespace
