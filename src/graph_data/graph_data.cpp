@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,35 +128,43 @@ GraphData parse_data(std::string_view text) {
     }
 }
 
-std::string load_data_text(char const* file_name) {
+DataText::DataText(char const* file_name) : m_text(unreadable_text) {
 #ifdef _WIN32
     int const fd = ::open(file_name, O_RDONLY | O_BINARY);  // CR LF reaches the parser as written
 #else
     int const fd = ::open(file_name, O_RDONLY | O_CLOEXEC);
 #endif
-    if (fd < 0) return std::string(unreadable_text);
-    std::string text;
+    if (fd < 0) return;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) text.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[1 << 16];
+    bool const regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    auto const size = regular ? static_cast<std::size_t>(info.st_size) : 0;
+    if (regular && size > 0) m_block = common::allocate_pages(size, common::Fill::none);
+    if (regular && size > 0 && !m_block) throw std::bad_alloc();
+    std::size_t got = 0;
     bool ok = true;
     for (;;) {
-        ssize_t const n = ::read(fd, chunk, sizeof chunk);
+        char chunk[1 << 16];
+        char* const into = regular ? reinterpret_cast<char*>(m_block.get()) + got : chunk;
+        std::size_t const room = regular ? size - got : sizeof chunk;
+        if (room == 0) break;
+        ssize_t const n = ::read(fd, into, room);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             ok = false;
             break;
         }
-        text.append(chunk, static_cast<std::size_t>(n));
+        if (regular) got += static_cast<std::size_t>(n);
+        else m_read.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!ok || !common::is_valid_utf8(text)) return std::string(unreadable_text);
-    return text;
+    std::string_view const text = regular ? std::string_view(reinterpret_cast<char const*>(m_block.get()), got)
+                                          : std::string_view(m_read);
+    if (ok && common::is_valid_utf8(text)) m_text = text;
 }
 
 GraphData read_data() {
-    return parse_data(load_data_text("./Data.txt"));
+    return parse_data(DataText("./Data.txt").text());
 }
 
 NodeTable::NodeTable(std::initializer_list<Node> nodes) {

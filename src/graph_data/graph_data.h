@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/pages.h"
+
 namespace graph_data {
 
 using Id = std::uint64_t;
@@ -132,9 +134,20 @@ ParsedId parse_id(std::string_view field);
 // the field and the fault, at the first malformed number in file order.
 GraphData parse_data(std::string_view text);
 
-// The whole file, or "not ok" when it cannot be read or is not valid UTF-8: an unreadable file is
-// an empty run, not an error.
-std::string load_data_text(char const* file_name);
+// The text of a data file: the whole file, or "not ok" when it cannot be read or is not valid UTF-8, for
+// an unreadable file is an empty run, not an error. A regular file is read into a block laid on huge
+// pages, where a file of megabytes costs a few page faults, not thousands (bench/README.md), and read
+// as long as it was when opened.
+class DataText {
+public:
+    explicit DataText(char const* file_name);
+    std::string_view text() const { return m_text; }
+
+private:
+    common::PageBuffer m_block;  // a regular file's bytes
+    std::string m_read;          // another file's, read until it ends
+    std::string_view m_text;
+};
 
 // "./Data.txt", read and parsed.
 GraphData read_data();

@@ -103,15 +103,24 @@ TEST(FindNode, FirstRecordWins) {
     EXPECT_FALSE(graph_data::find_node(nodes, 2));
 }
 
-TEST(LoadDataText, UnreadableOrInvalidFilesReadAsNotOk) {
+TEST(DataText, ReadsAWholeFileAndUnreadableOrInvalidOnesAsNotOk) {
     support::TempDir dir;
     dir.write("good.txt", "1:2\n\xE2\x80\xA2\n");
     dir.write("bad.txt", "1:2\n2:1\n1,2,1\n\xFF");
     std::filesystem::create_directory(dir / "folder");
-    EXPECT_EQ(graph_data::load_data_text((dir / "good.txt").c_str()), "1:2\n\xE2\x80\xA2\n");
-    EXPECT_EQ(graph_data::load_data_text((dir / "bad.txt").c_str()), "not ok");
-    EXPECT_EQ(graph_data::load_data_text((dir / "missing.txt").c_str()), "not ok");
-    EXPECT_EQ(graph_data::load_data_text((dir / "folder").c_str()), "not ok");
+    EXPECT_EQ(graph_data::DataText((dir / "good.txt").c_str()).text(), "1:2\n\xE2\x80\xA2\n");
+    EXPECT_EQ(graph_data::DataText((dir / "bad.txt").c_str()).text(), "not ok");
+    EXPECT_EQ(graph_data::DataText((dir / "missing.txt").c_str()).text(), "not ok");
+    EXPECT_EQ(graph_data::DataText((dir / "folder").c_str()).text(), "not ok");
+    // Empty, and read from something other than a regular file, the text is empty, and a run of it too.
+    dir.write("empty.txt", "");
+    EXPECT_EQ(graph_data::DataText((dir / "empty.txt").c_str()).text(), "");
+    EXPECT_EQ(graph_data::DataText("/dev/null").text(), "");
+    // Megabytes are read whole, on huge pages.
+    std::string big;
+    for (int k = 0; big.size() < (std::size_t{5} << 20); ++k) big += std::to_string(k) + ":" + std::to_string(k + 1) + "\n";
+    dir.write("big.txt", big);
+    EXPECT_EQ(graph_data::DataText((dir / "big.txt").c_str()).text(), big);
 }
 
 }  // namespace
