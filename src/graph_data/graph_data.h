@@ -67,16 +67,16 @@ public:
     // What the table is made of, handed to a reader that takes it over, so that it can free each part
     // as soon as it is done with it.
     struct Columns {
-        std::vector<Id> ids;                     // by record
-        std::vector<std::uint32_t> link_ends;    // by record: where its links end in links
-        std::vector<Id> links;
+        common::PageVector<Id> ids;                   // by record
+        common::PageVector<std::uint32_t> link_ends;  // by record: where its links end in links
+        common::PageVector<Id> links;
     };
     Columns release() && { return {std::move(m_ids), std::move(m_link_ends), std::move(m_links)}; }
 
 private:
-    std::vector<Id> m_ids;
-    std::vector<std::uint32_t> m_link_ends;  // by record: where its links end in m_links
-    std::vector<Id> m_links;
+    common::PageVector<Id> m_ids;
+    common::PageVector<std::uint32_t> m_link_ends;  // by record: where its links end in m_links
+    common::PageVector<Id> m_links;
 };
 
 class NodeTable::Iterator {

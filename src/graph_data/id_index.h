@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/pages.h"
 #include "graph_data/graph_data.h"
 
 namespace graph_data {
@@ -34,8 +35,8 @@ public:
     std::size_t size() const { return m_ids.size(); }
 
     // The ids by number, for a reader that finds no more ids: the table that finds them is freed.
-    std::vector<Id> release_ids() && {
-        std::vector<std::uint32_t>().swap(m_slots);
+    common::PageVector<Id> release_ids() && {
+        common::PageVector<std::uint32_t>().swap(m_slots);
         return std::move(m_ids);
     }
 
@@ -44,8 +45,8 @@ private:
     std::size_t hashed_slot(Id id) const;
     void hash_all(std::size_t slots);
 
-    std::vector<Id> m_ids;               // by number
-    std::vector<std::uint32_t> m_slots;  // number + 1, or 0 for an empty slot
+    common::PageVector<Id> m_ids;               // by number
+    common::PageVector<std::uint32_t> m_slots;  // number + 1, or 0 for an empty slot
     bool m_direct = false;               // slot id - m_low; otherwise a power of two of slots, hashed
     Id m_low = 0;
 };

@@ -24,4 +24,17 @@ TEST(AllocatePages, GivesZeroedBlocksBelowAndAboveTheHugePageSize) {
     }
 }
 
+// A vector of every size the allocator treats apart: from the heap, mapped at once, on huge pages.
+TEST(PageAllocator, HoldsWhatAVectorPutsInIt) {
+    for (std::size_t const count : {std::size_t{3}, std::size_t{20000}, std::size_t{300000}}) {
+        SCOPED_TRACE(count);
+        common::PageVector<std::uint32_t> numbers;
+        numbers.reserve(count);
+        for (std::uint32_t k = 0; k < count; ++k) numbers.push_back(k * 7);
+        common::PageVector<std::uint32_t> const copy = numbers;
+        ASSERT_EQ(copy.size(), count);
+        for (std::uint32_t k = 0; k < count; ++k) ASSERT_EQ(copy[k], k * 7);
+    }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/pages.h"
 #include "picture/chart/items.h"
 #include "picture/chart/node_set.h"
 #include "picture/chart/label.h"
@@ -60,7 +61,7 @@ private:
 
     std::vector<bool> m_shows;  // by time: whether the line or disc drawn then shows
     // By node, of a label drawn once: the box of its pixels that show, empty where none do.
-    std::vector<BasicBox<std::int16_t>> m_label_within;
+    common::PageVector<BasicBox<std::int16_t>> m_label_within;
     NodeSet m_drawn_again;                 // the nodes whose labels are drawn again and again
     std::vector<RepeatedLabel> m_repeated;  // their labels, by their rank in m_drawn_again
     std::vector<KeptRuns> m_kept;

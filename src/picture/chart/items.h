@@ -116,9 +116,9 @@ private:
 
     PositionMap::Nodes m_nodes;  // by node: its id, and its pixel
     graph_data::LoopList const& m_loops;
-    std::vector<std::uint32_t> m_record_node;  // by record: its node, or no_node when its id has no point
-    std::vector<std::uint32_t> m_link_ends;    // by record: where its links end in m_link_node, as the table had it
-    std::vector<std::uint32_t> m_link_node;    // every link of every record, in table order
+    common::PageVector<std::uint32_t> m_record_node;  // by record: its node, or no_node when its id has no point
+    common::PageVector<std::uint32_t> m_link_ends;    // by record: where its links end in m_link_node, as the table had it
+    common::PageVector<std::uint32_t> m_link_node;    // every link of every record, in table order
     std::vector<bool> m_marked_again;          // by node
     std::vector<Rgb> m_segment_colour;         // loop_colour(j, n) for segment j of any loop
     std::vector<std::uint32_t> m_path_node;    // by index in the path: the node of its id, or no_node

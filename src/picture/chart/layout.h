@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/pages.h"
 #include "graph_data/graph_data.h"
 #include "graph_data/id_index.h"
 #include "picture/chart/frame.h"
@@ -45,14 +46,14 @@ public:
 
     // The ids and pixels by number, for a reader that finds no more ids: what finds them is freed.
     struct Nodes {
-        std::vector<graph_data::Id> ids;
-        std::vector<Pixel> pixels;
+        common::PageVector<graph_data::Id> ids;
+        common::PageVector<Pixel> pixels;
     };
     Nodes release() && { return {std::move(m_ids).release_ids(), std::move(m_pixels)}; }
 
 private:
     graph_data::IdIndex m_ids;
-    std::vector<Pixel> m_pixels;  // by number
+    common::PageVector<Pixel> m_pixels;  // by number
 };
 
 // Record k of n goes to circle_point(k, n); n counts every record, so a repeated id leaves its earlier
