@@ -98,18 +98,16 @@ std::string ft_failure(char const* call, FT_Error err) {
 }
 
 // A character the face lacks is drawn with the face's U+FFFD (or its missing-glyph box if it lacks that too).
-Character character(Face& face, char32_t code) {
+Character look_up_character(Face& face, char32_t code) {
     bool const ascii = code < ascii_end;
-    if (ascii && face.ascii_index[code] != 0) return {code, face.ascii_index[code]};
     FT_UInt index = FT_Get_Char_Index(face.face.get(), code);
     if (index == 0) index = FT_Get_Char_Index(face.face.get(), 0xFFFD);
     if (ascii) face.ascii_index[code] = index;
     return {code, index};
 }
 
-common::Result<FT_Fixed> advance_of(Face& face, FT_UInt index) {
+common::Result<FT_Fixed> look_up_advance(Face& face, FT_UInt index) {
     FT_Fixed* known = index < face.advance.size() ? &face.advance[index] : nullptr;
-    if (known && *known != Face::unknown_advance) return *known;
     FT_Fixed advance = 0;
     if (FT_Error err = FT_Get_Advance(face.face.get(), index, FT_LOAD_NO_SCALE, &advance))
         return common::Error{ft_failure("FT_Get_Advance", err)};
@@ -118,7 +116,7 @@ common::Result<FT_Fixed> advance_of(Face& face, FT_UInt index) {
 }
 
 // Pairs of ASCII characters, the text's usual ones, are kept in a table by their codes; the rest by glyph.
-common::Result<FT_Pos> kerning_of(Face& face, Character left, Character right) {
+common::Result<FT_Pos> look_up_kerning(Face& face, Character left, Character right) {
     if (left.code < ascii_end && right.code < ascii_end) {
         if (face.ascii_kerning.empty()) face.ascii_kerning.assign(ascii_end * ascii_end, Face::unknown_kerning);
         std::int32_t& known = face.ascii_kerning[left.code * ascii_end + right.code];
@@ -137,7 +135,7 @@ common::Result<FT_Pos> kerning_of(Face& face, Character left, Character right) {
 }
 
 // Rendering is deterministic, so a glyph drawn again at the same size reuses its pixels.
-common::Result<Coverage*> cached_glyph(Face& face, FT_UInt index, double size) {
+common::Result<Coverage*> render_and_keep(Face& face, FT_UInt index, double size) {
     auto sized = std::find_if(face.glyphs.begin(), face.glyphs.end(),
                               [size](Face::SizedGlyphs const& glyphs) { return glyphs.size == size; });
     if (sized == face.glyphs.end()) sized = face.glyphs.insert(sized, {size, {}});

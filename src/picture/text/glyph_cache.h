@@ -92,15 +92,38 @@ struct Character {
 
 std::string ft_failure(char const* call, FT_Error err);
 
+// What is not known yet, asked of FreeType and kept: the functions below ask these, and answer what is
+// known inline, as every glyph of every text asks them.
+Character look_up_character(Face& face, char32_t code);
+common::Result<FT_Fixed> look_up_advance(Face& face, FT_UInt index);
+common::Result<FT_Pos> look_up_kerning(Face& face, Character left, Character right);
+common::Result<Coverage*> render_and_keep(Face& face, FT_UInt index, double size);
+
 // The character and its glyph; one the face lacks gets the face's U+FFFD.
-Character character(Face& face, char32_t code);
+inline Character character(Face& face, char32_t code) {
+    if (code < ascii_end && face.ascii_index[code] != 0) return {code, face.ascii_index[code]};
+    return look_up_character(face, code);
+}
 
 // In font units, as the face gives them.
-common::Result<FT_Fixed> advance_of(Face& face, FT_UInt index);
-common::Result<FT_Pos> kerning_of(Face& face, Character left, Character right);
+inline common::Result<FT_Fixed> advance_of(Face& face, FT_UInt index) {
+    if (index < face.advance.size() && face.advance[index] != Face::unknown_advance) return face.advance[index];
+    return look_up_advance(face, index);
+}
+inline common::Result<FT_Pos> kerning_of(Face& face, Character left, Character right) {
+    if (left.code < ascii_end && right.code < ascii_end && !face.ascii_kerning.empty()) {
+        std::int32_t const known = face.ascii_kerning[left.code * ascii_end + right.code];
+        if (known != Face::unknown_kerning) return known;
+    }
+    return look_up_kerning(face, left, right);
+}
 
 // The glyph rendered at a size, kept for every later use.
-common::Result<Coverage*> cached_glyph(Face& face, FT_UInt index, double size);
+inline common::Result<Coverage*> cached_glyph(Face& face, FT_UInt index, double size) {
+    for (Face::SizedGlyphs const& sized : face.glyphs)
+        if (sized.size == size && index < sized.by_index.size() && sized.by_index[index]) return sized.by_index[index].get();
+    return render_and_keep(face, index, size);
+}
 
 // The bytes of one of the glyph's runs, the zeros after its pixels included.
 std::size_t run_bytes(Coverage const& glyph, std::size_t run);
