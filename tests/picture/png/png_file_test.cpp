@@ -85,6 +85,15 @@ common::Result<std::string> encode(Canvas const& canvas, std::span<std::uint8_t>
     return file;
 }
 
+// The file of a small picture of marks, to break in the ways a checker must catch.
+std::string small_file() {
+    auto canvas = make_canvas(800, 40);
+    paint_marks(*canvas);
+    common::Result<std::string> encoded = encode(*canvas);
+    if (!encoded.ok()) throw std::runtime_error(encoded.error().message);
+    return std::move(encoded).value();
+}
+
 // Every IDAT chunk but the last holds the fixed number of data bytes; the last holds at most that.
 std::string idat_split_problem(support::DecodedPng const& png) {
     std::vector<std::uint32_t> lengths;
@@ -327,11 +336,7 @@ TEST(PngEncoder, ARefusedWriteIsKept) {
 // The tests' decoder must catch a broken file: a wrong CRC in any chunk, or image data that no longer
 // inflates to the rows although its CRC was made to match.
 TEST(PngDecoder, RejectsWrongCrcsAndBrokenData) {
-    auto canvas = make_canvas(800, 40);
-    paint_marks(*canvas);
-    common::Result<std::string> const encoded = encode(*canvas);
-    ASSERT_TRUE(encoded.ok());
-    std::string const& good = encoded.value();
+    std::string const good = small_file();
     ASSERT_TRUE(support::decode_png(good).ok());
     std::size_t const idat = 8 + 25;
     std::size_t const idat_length = good.size() - idat - 12 - 12;
@@ -365,11 +370,7 @@ TEST(PngDecoder, RejectsWrongCrcsAndBrokenData) {
 
 // pngcheck's verdict, read past whatever else it prints, still fails a file that is not sound.
 TEST(Pngcheck, FailsWhatIsBroken) {
-    auto canvas = make_canvas(800, 40);
-    paint_marks(*canvas);
-    common::Result<std::string> const encoded = encode(*canvas);
-    ASSERT_TRUE(encoded.ok());
-    std::string const& good = encoded.value();
+    std::string const good = small_file();
     std::string wrong_crc = good;
     wrong_crc[8 + 8 + 13] = static_cast<char>(wrong_crc[8 + 8 + 13] ^ 0x10);
     struct Case { char const* name; std::string file; bool passes; };
