@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time (FUZZ_SECONDS, 60 by default),
-# starting from the seeds in fuzz/corpus. New inputs go to a scratch corpus, not into the repo.
+# starting from the seeds in fuzz/corpus. New inputs go to a scratch corpus, not into the repo. The
+# build treats warnings as errors: it is where the code meets clang in every test run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
-bash scripts/setup.sh clang libclang-rt-14-dev
+# Debian's default clang and the fuzzer runtime of that same version, whatever the release's is.
+bash scripts/setup.sh clang libclang-rt-dev
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DAPP_FUZZ=ON -DAPP_TESTS=OFF
+      -DAPP_FUZZ=ON -DAPP_TESTS=OFF -DAPP_WERROR=ON
 cmake --build build/fuzz -j "$(nproc)"
 mkdir -p build/fuzz/artifacts
 scratch=$(mktemp -d)

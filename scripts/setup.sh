@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs whatever of the build and test dependencies, and of the packages named as arguments, this
-# Debian 12 machine lacks (run as root). Every script installs what it needs through this one.
+# Debian machine (12 or 13) lacks (run as root). Every script installs what it needs through this one.
 set -euo pipefail
 
 # libisal-dev for the picture's deflate; libspng-dev (with zlib1g-dev) and pngcheck only read the

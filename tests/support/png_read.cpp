@@ -30,8 +30,14 @@ std::string pngcheck_problem(std::filesystem::path const& path) {
     std::string output;
     char buffer[4096];
     while (std::size_t const n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int const status = ::pclose(pipe);
-    if (status != 0 || output.rfind("OK: ", 0) != 0) return "status " + std::to_string(status) + ": " + output;
+    return pngcheck_problem(::pclose(pipe), output);
+}
+
+std::string pngcheck_problem(int status, std::string const& output) {
+    // The verdict is the exit status and the line that starts "OK: ". What else pngcheck says varies
+    // with the release: Debian 13's warns first that it runs with another zlib than it was built with.
+    bool const ok_line = output.rfind("OK: ", 0) == 0 || output.find("\nOK: ") != std::string::npos;
+    if (status != 0 || !ok_line) return "status " + std::to_string(status) + ": " + output;
     return {};
 }
 

@@ -23,7 +23,10 @@ std::string format_problem(DecodedPng const& png, std::uint32_t width, std::uint
 // empty when both have the same size and every pixel is equal.
 std::string first_difference(DecodedPng const& png, picture::Canvas const& canvas);
 
-// What pngcheck finds wrong with the file, in its own words; empty when it passes the file.
+// What pngcheck finds wrong with the file, in its own words; empty when it passes the file, whatever
+// else it prints on the way.
 std::string pngcheck_problem(std::filesystem::path const& path);
+// The same from its exit status (as pclose gives it) and all it printed.
+std::string pngcheck_problem(int status, std::string const& output);
 
 }  // namespace support

@@ -17,6 +17,7 @@
 #include "picture/png/png_testing.h"
 #include "support/png_decode.h"
 #include "support/png_read.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -45,6 +46,15 @@ common::Result<std::string> encode(Canvas const& canvas, std::span<std::uint8_t>
             return status.error();
     if (common::Status status = encoder.value()->finish(); !status.ok()) return status.error();
     return file;
+}
+
+// The file of a small picture of marks, to break in the ways a checker must catch.
+std::string small_file() {
+    auto canvas = make_canvas(800, 40);
+    paint_marks(*canvas);
+    common::Result<std::string> encoded = encode(*canvas);
+    if (!encoded.ok()) throw std::runtime_error(encoded.error().message);
+    return std::move(encoded).value();
 }
 
 // Every IDAT chunk but the last holds the fixed number of data bytes; the last holds at most that.
@@ -250,11 +260,7 @@ TEST(PngEncoder, ARefusedWriteIsKept) {
 // The tests' decoder must catch a broken file: a wrong CRC in any chunk, or image data that no longer
 // inflates to the rows although its CRC was made to match.
 TEST(PngDecoder, RejectsWrongCrcsAndBrokenData) {
-    auto canvas = make_canvas(800, 40);
-    paint_marks(*canvas);
-    common::Result<std::string> const encoded = encode(*canvas);
-    ASSERT_TRUE(encoded.ok());
-    std::string const& good = encoded.value();
+    std::string const good = small_file();
     ASSERT_TRUE(support::decode_png(good).ok());
     std::size_t const idat = 8 + 25;
     std::size_t const idat_length = good.size() - idat - 12 - 12;
@@ -283,6 +289,46 @@ TEST(PngDecoder, RejectsWrongCrcsAndBrokenData) {
         support::DecodedPng const png = support::decode_png(broken);
         ASSERT_FALSE(png.ok());
         expect_contains(png.error, c.problem);
+    }
+}
+
+// pngcheck's verdict, read past whatever else it prints, still fails a file that is not sound.
+TEST(Pngcheck, FailsWhatIsBroken) {
+    std::string const good = small_file();
+    std::string wrong_crc = good;
+    wrong_crc[8 + 8 + 13] = static_cast<char>(wrong_crc[8 + 8 + 13] ^ 0x10);
+    struct Case { char const* name; std::string file; bool passes; };
+    Case const cases[] = {
+        {"the file as written", good, true},
+        {"IHDR's CRC", wrong_crc, false},
+        {"cut inside IDAT", good.substr(0, good.size() / 2), false},
+        {"no IEND", good.substr(0, good.size() - 12), false},
+        {"not a PNG", "1:2\n2:1\n", false},
+    };
+    support::TempDir dir;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("graph.png", c.file);
+        EXPECT_EQ(support::pngcheck_problem(dir / "graph.png").empty(), c.passes);
+    }
+}
+
+// What pngcheck prints around its verdict differs between releases; the verdict is read the same.
+TEST(Pngcheck, VerdictWhateverElseItPrints) {
+    std::string const ok = "OK: graph.png (800x1060, 24-bit RGB, non-interlaced, 97.9%).\n";
+    std::string const zlib_warning = "zlib warning:  different version (expected 1.2.13, using 1.3.1)\n\n";
+    struct Case { char const* name; int status; std::string output; bool passes; };
+    Case const cases[] = {
+        {"the verdict alone", 0, ok, true},
+        {"after a warning about zlib", 0, zlib_warning + ok, true},
+        {"an OK line but a failing status", 1 << 8, zlib_warning + ok, false},
+        {"an error", 2 << 8, "graph.png  CRC error in chunk IHDR\nERROR: graph.png\n", false},
+        {"OK only inside a line", 0, "graph.png  said OK: nothing\n", false},
+        {"nothing", 0, "", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(support::pngcheck_problem(c.status, c.output).empty(), c.passes);
     }
 }
 

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Tries the project as a new user of a bare Debian system would (run as root): clones this checkout's
+# last commit into a copy of the pristine SUITE root (scripts/pristine-root.sh: bookworm for Debian 12,
+# trixie for Debian 13) at /root/project and runs COMMAND there, by default the README's two commands,
+# which must install all they need themselves. Uncommitted changes are not in the clone.
+# usage: fresh-test.sh SUITE [COMMAND]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+suite=${1:?usage: fresh-test.sh SUITE [COMMAND]}
+command=${2:-bash scripts/run-example.sh && bash scripts/test.sh}
+bash scripts/setup.sh git
+. scripts/pristine-root.sh
+
+root_open "$suite"
+git clone -q "$(pwd)" "$sysroot/root/project"
+echo "== on a pristine $suite root, commit $(git rev-parse --short HEAD): $command"
+start=$SECONDS
+status=0
+inside bash -lc "cd /root/project && $command" </dev/null || status=$?
+[ "$status" -eq 0 ] || { echo "fresh test ($suite): exit status $status" >&2; exit "$status"; }
+echo "fresh test ($suite): $command: passed in $((SECONDS - start)) s"
