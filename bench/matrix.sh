@@ -7,7 +7,8 @@
 # timed start to exit with its standard output in a pipe read to the end (measure_run). Before timing,
 # both builds run once on each input and must print the same report, byte for byte, and draw the same
 # graph.png, pixel for pixel (same_pixels: the compressed bytes may differ); the table says whether
-# they do, and the script exits with status 1 when they do not.
+# they do, and the script exits with status 1 when they do not. Each row gives the size of the data file
+# beside the peaks, as memory follows the input.
 #
 #   BASELINE=path/to/loopgraph bash bench/matrix.sh       (or BASELINE_REV=git-revision, built once
 #                                                           in build/baseline-REV)
@@ -138,16 +139,17 @@ for case in $cases; do
     sorted=$(printf '%s\n' "${ratios[@]}" | sort -g)
     ratio=$(median <<< "$sorted")
     echo "$case: $verdict; ratios ${ratios[*]}"
-    rows+=("$(printf '| %-11s | %-43s | %6s | %8s | %-14s | %5d | %15.2f | %.2f–%.2f | %20s | %21s |' \
-        "$case" "$(describe "$case")" "$loops" "$(bytes "$report")" "$verdict" "$pairs" "$ratio" \
+    rows+=("$(printf '| %-11s | %-43s | %8s | %6s | %8s | %-14s | %5d | %15.2f | %.2f–%.2f | %20s | %21s |' \
+        "$case" "$(describe "$case")" "$(bytes "$(stat -c %s "$work/$case/Data.txt")")" "$loops" "$(bytes "$report")" \
+        "$verdict" "$pairs" "$ratio" \
         "$(head -n 1 <<< "$sorted")" "$(tail -n 1 <<< "$sorted")" \
         "$(ms "$(printf '%s\n' "${new_walls[@]}" | median)") / $(ms "$(printf '%s\n' "${old_walls[@]}" | median)")" \
         "$(awk -v n="$new_peak" -v o="$old_peak" 'BEGIN { printf "%.1f / %.1f", n / 1024, o / 1024 }')")")
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-printf '| %-11s | %-43s | %6s | %8s | %-14s | %5s | %15s | %s | %20s | %21s |\n' case workload loops report output pairs \
-    "this / baseline" "min–max  " "wall, this / base" "peak MiB, this / base"
-echo "|-------------|---------------------------------------------|-------:|---------:|----------------|------:|----------------:|-----------|---------------------:|----------------------:|"
+printf '| %-11s | %-43s | %8s | %6s | %8s | %-14s | %5s | %15s | %s | %20s | %21s |\n' case workload Data.txt loops \
+    report output pairs "this / baseline" "min–max  " "wall, this / base" "peak MiB, this / base"
+echo "|-------------|---------------------------------------------|---------:|-------:|---------:|----------------|------:|----------------:|-----------|---------------------:|----------------------:|"
 printf '%s\n' "${rows[@]}"
 exit "$differs"
