@@ -23,6 +23,18 @@ ChartItems::ChartItems(graph_data::NodeTable&& nodes, PositionMap&& positions, g
     for (graph_data::Id const id : path) m_path_node.push_back(node_of(id));
     m_nodes = std::move(positions).release();
 
+    std::size_t longest = 0;
+    for (graph_data::LoopSpan const loop : loops) longest = std::max(longest, loop.end - loop.start + 1);
+    m_segment_colour.reserve(longest);
+    for (std::size_t j = 0; j < longest; ++j) m_segment_colour.push_back(loop_colour(j, loops.size()));
+
+    index_path_records();
+    m_count = count_items();
+}
+
+// The records of the path's nodes, for the marks of the loops, which hold only ids of the path; and the
+// nodes marked more than once, which several records carry or a loop holds.
+void ChartItems::index_path_records() {
     m_marked_again.assign(node_count(), false);
     std::vector<bool> marked(node_count(), false);
     for (std::uint32_t const node : m_record_node) {
@@ -30,18 +42,11 @@ ChartItems::ChartItems(graph_data::NodeTable&& nodes, PositionMap&& positions, g
         if (marked[node]) m_marked_again[node] = true;
         marked[node] = true;
     }
-
-    std::size_t longest = 0;
-    for (graph_data::LoopSpan const loop : loops) longest = std::max(longest, loop.end - loop.start + 1);
-    m_segment_colour.reserve(longest);
-    for (std::size_t j = 0; j < longest; ++j) m_segment_colour.push_back(loop_colour(j, loops.size()));
-
-    // The records of the path's nodes, for the marks of the loops, which hold only ids of the path.
     std::vector<bool> on_path(node_count(), false);
     for (std::uint32_t const node : m_path_node) {
         if (node == no_node) continue;
         on_path[node] = true;
-        if (!loops.empty()) m_marked_again[node] = true;
+        if (!m_loops.empty()) m_marked_again[node] = true;
     }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> by_node;  // (node, record)
     for (std::uint32_t record = 0; record < m_record_node.size(); ++record) {
@@ -62,8 +67,6 @@ ChartItems::ChartItems(graph_data::NodeTable&& nodes, PositionMap&& positions, g
         m_path_records_of.emplace_back(static_cast<std::uint32_t>(first - by_node.begin()),
                                        static_cast<std::uint32_t>(end - by_node.begin()));
     }
-
-    m_count = count_items();
 }
 
 // What the walk visits, counted by the same rules without a walk: a loop's marks without gathering and

@@ -112,6 +112,7 @@ private:
     }
     // The records of the loop's ids, in table order, into records.
     void loop_records(graph_data::LoopSpan loop, std::vector<std::uint32_t>& records) const;
+    void index_path_records();
     std::uint64_t count_items() const;
 
     PositionMap::Nodes m_nodes;  // by node: its id, and its pixel
