@@ -138,28 +138,29 @@ DataText::DataText(char const* file_name) : m_text(unreadable_text) {
     struct stat info {};
     bool const regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     auto const size = regular ? static_cast<std::size_t>(info.st_size) : 0;
-    if (regular && size > 0) m_block = common::allocate_pages(size, common::Fill::none);
-    if (regular && size > 0 && !m_block) throw std::bad_alloc();
+    if (size > 0) m_block = common::allocate_pages(size, common::Fill::none);
+    if (size > 0 && !m_block) throw std::bad_alloc();
+    // The block takes as much as the file held when opened; what comes past that, or all of a file
+    // that is not a regular one, goes to a string, with the block's bytes put before it there.
+    char* const block = reinterpret_cast<char*>(m_block.get());
     std::size_t got = 0;
     bool ok = true;
     for (;;) {
         char chunk[1 << 16];
-        char* const into = regular ? reinterpret_cast<char*>(m_block.get()) + got : chunk;
-        std::size_t const room = regular ? size - got : sizeof chunk;
-        if (room == 0) break;
-        ssize_t const n = ::read(fd, into, room);
+        bool const into_block = got < size;
+        ssize_t const n = into_block ? ::read(fd, block + got, size - got) : ::read(fd, chunk, sizeof chunk);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             ok = false;
             break;
         }
-        if (regular) got += static_cast<std::size_t>(n);
+        if (into_block) got += static_cast<std::size_t>(n);
         else m_read.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    std::string_view const text = regular ? std::string_view(reinterpret_cast<char const*>(m_block.get()), got)
-                                          : std::string_view(m_read);
+    if (!m_read.empty()) m_read.insert(0, block, got);
+    std::string_view const text = m_read.empty() ? std::string_view(block, got) : std::string_view(m_read);
     if (ok && common::is_valid_utf8(text)) m_text = text;
 }
 

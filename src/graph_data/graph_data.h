@@ -135,17 +135,16 @@ ParsedId parse_id(std::string_view field);
 GraphData parse_data(std::string_view text);
 
 // The text of a data file: the whole file, or "not ok" when it cannot be read or is not valid UTF-8, for
-// an unreadable file is an empty run, not an error. A regular file is read into a block laid on huge
-// pages, where a file of megabytes costs a few page faults, not thousands (bench/README.md), and read
-// as long as it was when opened.
+// an unreadable file is an empty run, not an error. A regular file is read into a block of its size laid
+// on huge pages, where a file of megabytes costs a few page faults, not thousands (bench/README.md).
 class DataText {
 public:
     explicit DataText(char const* file_name);
     std::string_view text() const { return m_text; }
 
 private:
-    common::PageBuffer m_block;  // a regular file's bytes
-    std::string m_read;          // another file's, read until it ends
+    common::PageBuffer m_block;  // a regular file's bytes, as many as it held when opened
+    std::string m_read;          // all of them, where more came, or where the file is not a regular one
     std::string_view m_text;
 };
 

@@ -1,6 +1,10 @@
 #include "graph_data/graph_data.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
 
 #include "common/result.h"
 #include "support/run_app.h"
@@ -116,6 +120,13 @@ TEST(DataText, ReadsAWholeFileAndUnreadableOrInvalidOnesAsNotOk) {
     dir.write("empty.txt", "");
     EXPECT_EQ(graph_data::DataText((dir / "empty.txt").c_str()).text(), "");
     EXPECT_EQ(graph_data::DataText("/dev/null").text(), "");
+    // A pipe, which has no size to read up to, is read to its end.
+    std::string streamed;
+    for (int k = 0; streamed.size() < 300000; ++k) streamed += std::to_string(k) + ",";
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(dir / "pipe", std::ios::binary) << streamed; });
+    EXPECT_EQ(graph_data::DataText((dir / "pipe").c_str()).text(), streamed);
+    writer.join();
     // Megabytes are read whole, on huge pages.
     std::string big;
     for (int k = 0; big.size() < (std::size_t{5} << 20); ++k) big += std::to_string(k) + ":" + std::to_string(k + 1) + "\n";
