@@ -159,8 +159,11 @@ DataText::DataText(char const* file_name) : m_text(unreadable_text) {
         else m_read.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!m_read.empty()) m_read.insert(0, block, got);
-    std::string_view const text = m_read.empty() ? std::string_view(block, got) : std::string_view(m_read);
+    if (!m_read.empty()) {
+        m_read.insert(0, block, got);
+        m_block.reset();  // its bytes now stand at the front of the string
+    }
+    std::string_view const text = m_block ? std::string_view(block, got) : std::string_view(m_read);
     if (ok && common::is_valid_utf8(text)) m_text = text;
 }
 

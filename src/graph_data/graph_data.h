@@ -143,8 +143,8 @@ public:
     std::string_view text() const { return m_text; }
 
 private:
-    common::PageBuffer m_block;  // a regular file's bytes, as many as it held when opened
-    std::string m_read;          // all of them, where more came, or where the file is not a regular one
+    common::PageBuffer m_block;  // a regular file's bytes, where it held no more than when opened
+    std::string m_read;          // all of them otherwise: where more came, or the file is not a regular one
     std::string_view m_text;
 };
 
