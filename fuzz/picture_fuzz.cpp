@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     // Fonts are installed and every size is fixed: nothing may fail. A plan of what shows is made however
     // small the chart, so that it is fuzzed too, and held against the plain rule.
     picture::PositionMap const positions = picture::place_nodes(nodes);
-    picture::ChartItems const items(nodes, positions, path, loops);
+    picture::ChartItems const items(graph_data::NodeTable(nodes), picture::PositionMap(positions), path, loops);
     chart->fill(picture::background_colour);
     whole_chart->fill(picture::background_colour);
     picture::Cover const plan = picture::Cover::plan(*chart, fonts, items, plan_memory);

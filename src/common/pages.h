@@ -21,16 +21,12 @@ using PageBuffer = std::unique_ptr<std::uint8_t[], CFree<std::free>>;
 enum class Fill { zeroes, none };
 PageBuffer allocate_pages(std::size_t bytes, Fill fill = Fill::zeroes);
 
-// Maps the pages of a block that is about to be written whole in one system call, where each page would
-// otherwise fault in on its own at its first touch.
-void map_pages(void* block, std::size_t bytes);
-
-// The allocator of the arrays that grow with the input, which are written whole: those of a megabyte or
-// more are laid on huge pages, and the pages of those of 64 KiB or more mapped at once, so that a
-// million node records fault a few dozen pages in, not thousands (bench/README.md).
+// The allocator of the arrays that grow with the input: those of a megabyte or more are laid on huge
+// pages, so that a million node records fault a thousand pages in, not thirteen thousand. Nothing is
+// mapped ahead: a page is committed when it is first written, so an array commits memory as it grows
+// into its room, and room that is reserved but never filled costs none (bench/README.md).
 template <class T>
 struct PageAllocator {
-    static constexpr std::size_t mapped_at_once = std::size_t{64} << 10;
     using value_type = T;
     PageAllocator() = default;
     template <class U>
@@ -41,7 +37,6 @@ struct PageAllocator {
         std::size_t const bytes = count * sizeof(T);
         PageBuffer block = allocate_pages(bytes, Fill::none);  // a vector fills what it uses
         if (!block) throw std::bad_alloc();
-        if (bytes >= mapped_at_once) map_pages(block.get(), bytes);
         return reinterpret_cast<T*>(block.release());
     }
     void deallocate(T* block, std::size_t) noexcept { std::free(block); }

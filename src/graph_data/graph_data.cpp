@@ -102,13 +102,31 @@ ParsedId parse_id(std::string_view field) {
     return {value, IdFault::none};
 }
 
+// Room for the records and links of the node lines, found in one quick pass, so that the table is
+// neither copied as it grows nor given room that no record fills: a path line's commas, and what
+// follows a second colon, make no links.
+TableRoom room_for_table(std::string_view text) {
+    TableRoom room;
+    unsigned colons = 0;  // on the line so far, counted up to two
+    for (char const c : text) {
+        if (c == '\n') {
+            colons = 0;
+        } else if (c == ':' && colons < 2) {
+            if (colons++ == 0) {
+                ++room.records;
+                ++room.links;  // a node line has one more link than commas
+            }
+        } else if (c == ',' && colons == 1) {
+            ++room.links;
+        }
+    }
+    return room;
+}
+
 GraphData parse_data(std::string_view text) {
     GraphData data;
-    // Room for every line as a record and every comma as a link, found in two quick passes, so that
-    // the table is not copied as it grows.
-    auto const count = [&](char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); };
-    std::size_t const lines = count('\n') + 1;
-    data.nodes.reserve(lines, count(',') + lines);
+    TableRoom const room = room_for_table(text);
+    data.nodes.reserve(room.records, room.links);
     LineParser parser;
     for (;;) {
         ++parser.m_line_number;
@@ -128,44 +146,70 @@ GraphData parse_data(std::string_view text) {
     }
 }
 
-DataText::DataText(char const* file_name) : m_text(unreadable_text) {
+namespace {
+
+common::UniqueFd open_for_reading(char const* file_name) {
 #ifdef _WIN32
-    int const fd = ::open(file_name, O_RDONLY | O_BINARY);  // CR LF reaches the parser as written
+    return common::UniqueFd(::open(file_name, O_RDONLY | O_BINARY));  // CR LF reaches the parser as written
 #else
-    int const fd = ::open(file_name, O_RDONLY | O_CLOEXEC);
+    return common::UniqueFd(::open(file_name, O_RDONLY | O_CLOEXEC));
 #endif
-    if (fd < 0) return;
+}
+
+// What a regular file held when opened; 0 for any other kind, which is read to its end regardless.
+std::size_t regular_size(common::UniqueFd const& file) {
     struct stat info {};
-    bool const regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    auto const size = regular ? static_cast<std::size_t>(info.st_size) : 0;
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return static_cast<std::size_t>(info.st_size);
+}
+
+}  // namespace
+
+DataText::DataText(char const* file_name) {
+    common::UniqueFd file = open_for_reading(file_name);
+    std::size_t const size = regular_size(file);
+    read(std::move(file), size);
+}
+
+DataText::DataText(common::UniqueFd file, std::size_t size_when_opened) { read(std::move(file), size_when_opened); }
+
+void DataText::read(common::UniqueFd file, std::size_t size) {
+    if (!file) return;
     if (size > 0) m_block = common::allocate_pages(size, common::Fill::none);
     if (size > 0 && !m_block) throw std::bad_alloc();
     // The block takes as much as the file held when opened; what comes past that, or all of a file
     // that is not a regular one, goes to a string, with the block's bytes put before it there.
     char* const block = reinterpret_cast<char*>(m_block.get());
     std::size_t got = 0;
-    bool ok = true;
     for (;;) {
         char chunk[1 << 16];
         bool const into_block = got < size;
-        ssize_t const n = into_block ? ::read(fd, block + got, size - got) : ::read(fd, chunk, sizeof chunk);
+        ssize_t const n = into_block ? ::read(file.get(), block + got, size - got) : ::read(file.get(), chunk, sizeof chunk);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
-            break;
+            m_block.reset();  // not ok: an unreadable file is an empty run, and what it gave is of no use
+            m_read = {};
+            return;
         }
         if (into_block) got += static_cast<std::size_t>(n);
         else m_read.append(chunk, static_cast<std::size_t>(n));
     }
-    ::close(fd);
+    file.reset();
     if (!m_read.empty()) {
         m_read.insert(0, block, got);
         m_block.reset();  // its bytes now stand at the front of the string
     }
-    std::string_view const text = m_block ? std::string_view(block, got) : std::string_view(m_read);
-    if (ok && common::is_valid_utf8(text)) m_text = text;
+    m_block_bytes = m_block ? got : 0;
+    m_ok = common::is_valid_utf8(bytes());
 }
+
+std::string_view DataText::bytes() const {
+    if (m_block) return {reinterpret_cast<char const*>(m_block.get()), m_block_bytes};
+    return m_read;
+}
+
+std::string_view DataText::text() const { return m_ok ? bytes() : unreadable_text; }
 
 GraphData read_data() {
     return parse_data(DataText("./Data.txt").text());

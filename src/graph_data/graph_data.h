@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/pages.h"
+#include "common/unique_fd.h"
 
 namespace graph_data {
 
@@ -130,6 +131,15 @@ struct ParsedId {
 // One number field: an optional single '+', then ASCII digits, value within 64 bits.
 ParsedId parse_id(std::string_view field);
 
+// How many records and links the node lines of a data file's text hold, at most: exactly as many where
+// every number of them is well formed.
+struct TableRoom {
+    std::size_t records = 0;
+    std::size_t links = 0;
+    bool operator==(TableRoom const&) const = default;
+};
+TableRoom room_for_table(std::string_view text);
+
 // The node table and the last path of a data file's text. Throws common::Stop, naming the line,
 // the field and the fault, at the first malformed number in file order.
 GraphData parse_data(std::string_view text);
@@ -140,12 +150,21 @@ GraphData parse_data(std::string_view text);
 class DataText {
 public:
     explicit DataText(char const* file_name);
-    std::string_view text() const { return m_text; }
+    // The bytes of a file open for reading, which it takes over: size_when_opened is what the file held
+    // then (0 for one that is not a regular file). Bytes past it, which a file that grows while read has,
+    // are read too; a file cut short is read to where it ends.
+    DataText(common::UniqueFd file, std::size_t size_when_opened);
+
+    std::string_view text() const;
 
 private:
+    void read(common::UniqueFd file, std::size_t size);
+    std::string_view bytes() const;  // read so far
+
     common::PageBuffer m_block;  // a regular file's bytes, where it held no more than when opened
-    std::string m_read;          // all of them otherwise: where more came, or the file is not a regular one
-    std::string_view m_text;
+    std::size_t m_block_bytes = 0;
+    std::string m_read;  // all of them otherwise: where more came, or the file is not a regular one
+    bool m_ok = false;   // read to its end, and valid UTF-8
 };
 
 // "./Data.txt", read and parsed.

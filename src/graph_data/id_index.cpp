@@ -65,6 +65,15 @@ std::pair<std::uint32_t, bool> IdIndex::add(Id id) {
     return {static_cast<std::uint32_t>(m_ids.size() - 1), true};
 }
 
+common::PageVector<Id> IdIndex::release_ids() && {
+    common::PageVector<Id> ids = std::move(m_ids);
+    m_ids = {};
+    common::PageVector<std::uint32_t>().swap(m_slots);
+    m_direct = true;
+    m_low = 0;
+    return ids;
+}
+
 // Every id kept, hashed into a table of that many slots.
 void IdIndex::hash_all(std::size_t slots) {
     m_direct = false;

@@ -34,11 +34,9 @@ public:
     Id id(std::uint32_t number) const { return m_ids[number]; }
     std::size_t size() const { return m_ids.size(); }
 
-    // The ids by number, for a reader that finds no more ids: the table that finds them is freed.
-    common::PageVector<Id> release_ids() && {
-        common::PageVector<std::uint32_t>().swap(m_slots);
-        return std::move(m_ids);
-    }
+    // The ids by number, for a reader that finds no more ids: the table that finds them is freed, and
+    // the index left empty, as a new one is.
+    common::PageVector<Id> release_ids() &&;
 
 private:
     bool in_range(Id id) const { return id >= m_low && id - m_low < m_slots.size(); }
@@ -47,7 +45,9 @@ private:
 
     common::PageVector<Id> m_ids;               // by number
     common::PageVector<std::uint32_t> m_slots;  // number + 1, or 0 for an empty slot
-    bool m_direct = false;               // slot id - m_low; otherwise a power of two of slots, hashed
+    // Slot id - m_low; otherwise a power of two of slots, hashed. Direct with no slots is empty: it finds
+    // nothing, and its first add hashes.
+    bool m_direct = false;
     Id m_low = 0;
 };
 

@@ -24,7 +24,7 @@ TEST(AllocatePages, GivesZeroedBlocksBelowAndAboveTheHugePageSize) {
     }
 }
 
-// A vector of every size the allocator treats apart: from the heap, mapped at once, on huge pages.
+// A vector of every size the allocator treats apart: from the heap, and on huge pages.
 TEST(PageAllocator, HoldsWhatAVectorPutsInIt) {
     for (std::size_t const count : {std::size_t{3}, std::size_t{20000}, std::size_t{300000}}) {
         SCOPED_TRACE(count);

@@ -83,4 +83,22 @@ TEST(IdIndex, KnowsEveryIdOfAKnownRangeAndOneAddedOutsideIt) {
     }
 }
 
+// What a reader takes over leaves an index that is empty as a new one is: it finds nothing, hashed or
+// direct, and numbers ids anew.
+TEST(IdIndex, ReleasedIsEmptyAndStillAnIndex) {
+    IdIndex hashed;
+    IdIndex direct(3, {10, 12});
+    for (IdIndex* const ids : {&hashed, &direct}) {
+        for (Id const id : {10, 11, 12}) ids->add(id);
+        graph_data::IdIndex& index = *ids;
+        common::PageVector<Id> const released = std::move(index).release_ids();
+        EXPECT_EQ(released, (common::PageVector<Id>{10, 11, 12}));
+        EXPECT_EQ(index.size(), 0u);
+        for (Id const id : {Id{10}, Id{11}, Id{0}, UINT64_MAX}) EXPECT_EQ(index.find(id), std::nullopt) << id;
+        EXPECT_EQ(index.add(11), (std::pair<std::uint32_t, bool>{0, true}));
+        EXPECT_EQ(index.find(11), 0u);
+        EXPECT_EQ(index.find(10), std::nullopt);
+    }
+}
+
 }  // namespace

@@ -80,14 +80,14 @@ TEST(PictureRows, ChartMarksStopAboveTheText) {
     PositionMap const positions{{1, {0, below}}, {2, {800, below}}, {3, {400, -5}}, {4, {1e9, 1e9}}};
     NodeTable const nodes{{1, {2, 3, 4}}, {2, {3, 4}}, {3, {4}}};
     support::PathLoops const loop = support::path_loops({{1, 2, 3, 4, 1}});
-    picture::ChartItems const items(nodes, positions, loop.path, loop.loops);
+    picture::ChartItems const items(graph_data::NodeTable(nodes), picture::PositionMap(positions), loop.path, loop.loops);
     picture::Cover const everything = picture::Cover::everything_shows();
     ASSERT_TRUE(picture::draw_chart(*canvas, fonts, items, everything).ok());
     LoopList const no_loops;
     for (double x = -50; x <= 850; x += 12.5) {
         PositionMap const widest_at{{UINT64_MAX, {x, below}}};
         NodeTable const widest{{UINT64_MAX, {}}};
-        picture::ChartItems const mark(widest, widest_at, {}, no_loops);
+        picture::ChartItems const mark(graph_data::NodeTable(widest), picture::PositionMap(widest_at), {}, no_loops);
         ASSERT_TRUE(picture::draw_chart(*canvas, fonts, mark, everything).ok());
     }
     EXPECT_EQ(painted_rows(*canvas).second, picture::chart_reach_row);
@@ -134,7 +134,7 @@ TEST(PictureRows, StreamMatchesTheWholeCanvas) {
 
         // The chart as the program draws it, with a plan of what shows, however small.
         chart->fill(picture::background_colour);
-        picture::ChartItems const items(p.nodes, p.positions, p.path, p.loops);
+        picture::ChartItems const items(graph_data::NodeTable(p.nodes), picture::PositionMap(p.positions), p.path, p.loops);
         picture::Cover const cover = picture::Cover::plan(*chart, fonts, items);
         common::Status const drawn = picture::draw_chart(*chart, fonts, items, cover);
         ASSERT_TRUE(drawn.ok()) << drawn.error().message;

@@ -17,7 +17,7 @@ WholePicture draw_whole_picture(picture::Fonts& fonts, graph_data::NodeTable con
     WholePicture whole{std::move(made).value()};
     picture::Canvas& canvas = *whole.canvas;
     canvas.fill(picture::background_colour);
-    picture::ChartItems const items(nodes, positions, path, loops);
+    picture::ChartItems const items(graph_data::NodeTable(nodes), picture::PositionMap(positions), path, loops);
     picture::Cover const everything = picture::Cover::everything_shows();
     whole.drawn = picture::draw_chart(canvas, fonts, items, everything);
     std::string line;

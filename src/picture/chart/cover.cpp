@@ -16,18 +16,23 @@ Cover::~Cover() = default;
 
 Cover Cover::everything_shows() { return Cover(nullptr); }
 
-std::uint16_t* PlanMemory::last_covers(std::size_t entries) {
+std::span<std::uint16_t> PlanMemory::last_covers(std::size_t entries) {
     if (entries > m_entries) {
+        // The old block goes first, so that the two are never held at once; until the new one is had,
+        // there is none.
+        m_block.reset();
+        m_entries = 0;
+        if (entries > SIZE_MAX / sizeof(std::uint16_t)) throw std::bad_alloc();
         m_block = common::allocate_pages(entries * sizeof(std::uint16_t), common::Fill::none);
         if (!m_block) throw std::bad_alloc();
         m_entries = entries;
     }
-    return reinterpret_cast<std::uint16_t*>(m_block.get());
+    return {reinterpret_cast<std::uint16_t*>(m_block.get()), entries};
 }
 
 Cover Cover::plan(Canvas const& chart, Fonts& fonts, ChartItems const& items, PlanMemory& memory) {
-    if (!CoverPlan::fits(chart) || !prepare_labels(fonts).ok()) return everything_shows();
-    std::uint16_t* const last_covers = memory.last_covers(CoverMask::last_cover_entries(chart.box()));
+    if (!CoverPlan::fits(chart, items) || !prepare_labels(fonts).ok()) return everything_shows();
+    std::span<std::uint16_t> const last_covers = memory.last_covers(CoverMask::last_cover_entries(chart.box()));
     return Cover(std::make_unique<CoverPlan const>(chart, fonts, items, last_covers));
 }
 
@@ -48,9 +53,9 @@ bool Cover::pays(ChartItems const& items) {
 
 bool Cover::shows(std::uint64_t time) const { return !m_plan || m_plan->shows(time); }
 
-LabelCover Cover::label(ChartItem const& item, std::uint64_t time) const {
+LabelCover Cover::label(Label const& label, std::uint64_t time) const {
     if (!m_plan) return {};
-    return m_plan->label(item, time);
+    return m_plan->label(label, time);
 }
 
 }  // namespace picture

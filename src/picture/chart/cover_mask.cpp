@@ -5,12 +5,15 @@
 
 namespace picture {
 
-CoverMask::CoverMask(PixelBox const& box, std::uint16_t* last_covers)
+CoverMask::CoverMask(PixelBox const& box, std::span<std::uint16_t> last_covers)
     : m_box(box),
       m_columns(static_cast<std::size_t>(std::max<std::int64_t>(box.right, 0))),
       m_words_per_row(m_columns / 64 + 1),
       m_words(static_cast<std::size_t>(std::max<std::int64_t>(box.height(), 0)) * m_words_per_row, 0),
-      m_last_cover(last_covers) {}
+      m_last_cover(last_covers) {
+    VERIFY(box.left >= 0);
+    VERIFY(last_covers.empty() || last_covers.size() >= last_cover_entries(box));
+}
 
 std::size_t CoverMask::last_cover_entries(PixelBox const& box) {
     return static_cast<std::size_t>(std::max<std::int64_t>(box.right, 0)) *
@@ -19,6 +22,7 @@ std::size_t CoverMask::last_cover_entries(PixelBox const& box) {
 
 PixelBox CoverMask::uncovered(PixelBox const& box) const {
     if (box.empty()) return {};
+    VERIFY(box.cut_to(m_box) == box);
     // Column by column of words, the bits not covered of every row are joined: the box's left and right
     // come from the joined bits, its top and bottom from the first and last rows that add any.
     std::size_t const first_word = static_cast<std::size_t>(box.left / 64);

@@ -4,7 +4,9 @@
 #include <limits>
 #include <numeric>
 #include <unordered_set>
+#include <variant>
 
+#include "common/verify.h"
 #include "picture/chart/cover_mask.h"
 #include "picture/chart/label.h"
 #include "picture/chart/style.h"
@@ -37,24 +39,22 @@ BasicBox<std::int16_t> narrowed(PixelBox const& box) {
 // The walk from the last item drawn back to the first, one step for each kind of item.
 class CoverPlan::BackwardWalk {
 public:
-    BackwardWalk(CoverPlan& plan, Canvas const& chart, Fonts& fonts, ChartItems const& items, std::uint16_t* last_covers)
+    BackwardWalk(CoverPlan& plan, Canvas const& chart, Fonts& fonts, ChartItems const& items,
+                 std::span<std::uint16_t> last_covers)
         : m_plan(plan), m_chart(chart), m_fonts(fonts), m_items(items), m_box(chart.box()),
           m_mask(m_box, last_covers),
-          m_disc_on(static_cast<std::size_t>(m_box.bottom - m_box.top) * static_cast<std::size_t>(m_box.right)),
-          m_segment_from(items.path_length()) {}
+          m_disc_on(static_cast<std::size_t>(m_box.height()) * static_cast<std::size_t>(m_box.right)),
+          m_band_from(items.path_length(), no_band) {}
 
     bool operator()(ChartItem const& item, std::uint64_t time) {
-        switch (item.kind) {
-            case ItemKind::disc: disc(item, time); break;
-            case ItemKind::segment: segment(item, time); break;
-            case ItemKind::link: link(item, time); break;
-            case ItemKind::label: label(item, time); break;
-        }
+        std::visit([&](auto const& each) { step(each, time); }, item);
         return true;
     }
     CoverMask const& mask() const { return m_mask; }
 
 private:
+    static constexpr std::uint64_t no_band = UINT64_MAX;  // no pixel_pair: rows and columns stay below 2^15
+
     // An opaque item shows where it adds to the mask.
     template <class Spans>
     void opaque(Spans&& spans, std::uint64_t time) {
@@ -66,59 +66,65 @@ private:
         if (any) m_plan.m_shows[time] = true;
     }
 
-    // Every disc has the one radius: one on a pixel a later disc has taken is covered whole.
-    void disc(ChartItem const& item, std::uint64_t time) {
+    // A disc has no radius of its own, every one is drawn at disc_radius: one on a pixel a later disc
+    // has taken is covered whole.
+    void step(Disc const& disc, std::uint64_t time) {
+        VERIFY(m_box.contains(disc.centre));  // fits() saw to it
         std::vector<bool>::reference taken =
-            m_disc_on[static_cast<std::size_t>(item.at.row - m_box.top) * static_cast<std::size_t>(m_box.right) +
-                      static_cast<std::size_t>(item.at.column)];
-        if (!taken) opaque([&](auto const& visit) { disc_spans(item.at, disc_radius, m_box, visit); }, time);
+            m_disc_on[static_cast<std::size_t>(disc.centre.row - m_box.top) * static_cast<std::size_t>(m_box.right) +
+                      static_cast<std::size_t>(disc.centre.column)];
+        if (!taken) opaque([&](auto const& visit) { disc_spans(disc.centre, disc_radius, m_box, visit); }, time);
         taken = true;
     }
 
     // The segment that closes a loop is the only one between its ids, and a line that long is rarely
     // hidden whole: it is drawn, and left out of the mask, which may hold less than what covers. Every
-    // segment from one index of the path is the same band, whose last drawing is the first met.
-    void segment(ChartItem const& item, std::uint64_t time) {
-        m_joined.insert(pixel_pair(item.at, item.to));
-        if (item.path_index == ChartItem::closing) {
+    // segment from one index of the path is the same band, from the pixel of that index's id to the next
+    // one's, whose last drawing is the first met.
+    void step(Segment const& segment, std::uint64_t time) {
+        std::uint64_t const ends = pixel_pair(segment.from, segment.to);
+        m_joined.insert(ends);
+        if (!segment.path_index) {
             m_plan.m_shows[time] = true;
             return;
         }
-        if (m_segment_from[item.path_index]) return;
-        m_segment_from[item.path_index] = true;
-        opaque([&](auto const& visit) { band_spans(item.at, item.to, segment_width, m_box, visit); }, time);
+        std::uint64_t& band = m_band_from[*segment.path_index];
+        if (band != no_band) {
+            VERIFY(band == ends);
+            return;
+        }
+        band = ends;
+        opaque([&](auto const& visit) { band_spans(segment.from, segment.to, segment_width, m_box, visit); }, time);
     }
 
     // Nothing but other links lies under a link, and few of them hide one whole: it is only tested. A
     // segment between the same pixels covers it, with the discs on its ends, unless rounding makes it
     // stray; otherwise a link that shows most often shows at its middle.
-    void link(ChartItem const& item, std::uint64_t time) {
-        if (m_joined.contains(pixel_pair(item.at, item.to)) &&
-            band_covered(item.at, item.to, link_width, segment_width, disc_radius))
+    void step(Link const& link, std::uint64_t time) {
+        if (m_joined.contains(pixel_pair(link.from, link.to)) &&
+            band_covered(link.from, link.to, link_width, segment_width, disc_radius))
             return;
-        PixelPoint const middle{(item.at.column + item.to.column) / 2, (item.at.row + item.to.row) / 2};
+        PixelPoint const middle{(link.from.column + link.to.column) / 2, (link.from.row + link.to.row) / 2};
         bool const covered = m_mask.covers({middle.row, middle.column, middle.column + 1}) &&
-                             band_spans(item.at, item.to, link_width, m_box, [&](Span const& span) { return m_mask.covers(span); });
+                             band_spans(link.from, link.to, link_width, m_box, [&](Span const& span) { return m_mask.covers(span); });
         if (!covered) m_plan.m_shows[time] = true;
     }
 
     // Of a label drawn once, only what lies within its pixels that no later item covers shows: the box
     // around them is kept. Those drawn again and again are only counted here.
-    void label(ChartItem const& item, std::uint64_t time) {
-        if (m_plan.m_drawn_again.contains(item.node)) {
-            RepeatedLabel& label = m_plan.m_repeated[m_plan.m_drawn_again.rank(item.node)];
-            if (label.draws++ == 0) label.last_drawn = time;
+    void step(Label const& label, std::uint64_t time) {
+        if (m_plan.m_drawn_again.contains(label.node)) {
+            RepeatedLabel& repeated = m_plan.m_repeated[m_plan.m_drawn_again.rank(label.node)];
+            if (repeated.draws++ == 0) repeated.last_drawn = time;
             return;
         }
+        // Not marked again, so drawn this once: one box is kept for it.
+        BasicBox<std::int16_t>& within = m_plan.m_label_within[label.node];
+        VERIFY(within == not_walked);
         // A plan is made only where no label can fail; were one to, all of the chart would be its box,
         // and it would fail when drawn.
-        common::Result<PixelBox> const reach = NodeLabel(m_items.id(item.node), item.at).reach(m_chart, m_fonts);
-        if (!reach.ok()) {
-            m_plan.m_label_within[item.node] = narrowed(m_box);
-            return;
-        }
-        PixelBox const shows = m_mask.uncovered(reach.value());
-        m_plan.m_label_within[item.node] = narrowed(shows);
+        common::Result<PixelBox> const reach = NodeLabel(m_items.id(label.node), label.node_pixel).reach(m_chart, m_fonts);
+        within = narrowed(reach.ok() ? m_mask.uncovered(reach.value()) : m_box);
     }
 
     CoverPlan& m_plan;
@@ -127,19 +133,21 @@ private:
     ChartItems const& m_items;
     PixelBox m_box;
     CoverMask m_mask;
-    std::vector<bool> m_disc_on;       // by pixel: a disc there is in the mask
-    std::vector<bool> m_segment_from;  // by index in the path: its segment is in the mask
+    std::vector<bool> m_disc_on;             // by pixel: a disc there is in the mask
+    std::vector<std::uint64_t> m_band_from;  // by index in the path: the ends of its band in the mask, or no_band
     std::unordered_set<std::uint64_t> m_joined;  // the ends of every segment, as pixel_pair gives them
 };
 
-bool CoverPlan::fits(Canvas const& chart) {
+bool CoverPlan::fits(Canvas const& chart, ChartItems const& items) {
     PixelBox const box = chart.box();
     constexpr std::int64_t most = std::numeric_limits<std::int16_t>::max();
-    return box.top >= 0 && box.bottom <= most && box.right <= most;
+    PixelBox const nodes = items.node_box();
+    return box.left >= 0 && box.top >= 0 && box.bottom <= most && box.right <= most && nodes.cut_to(box) == nodes;
 }
 
-CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items, std::uint16_t* last_covers)
-    : m_shows(items.count()), m_label_within(items.node_count()) {
+CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items, std::span<std::uint16_t> last_covers)
+    : m_shows(items.count()), m_label_within(items.node_count(), not_walked) {
+    VERIFY(fits(chart, items));
     std::vector<std::uint32_t> again;  // the nodes whose labels are drawn again and again, ascending
     for (std::uint32_t node = 0; node < items.node_count(); ++node)
         if (items.marked_again(node)) again.push_back(node);
@@ -147,7 +155,7 @@ CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items,
     m_repeated.resize(again.size());
 
     // The last item over each pixel is wanted only for the labels drawn again and again.
-    BackwardWalk walk(*this, chart, fonts, items, again.empty() ? nullptr : last_covers);
+    BackwardWalk walk(*this, chart, fonts, items, again.empty() ? std::span<std::uint16_t>{} : last_covers);
     items.each(Order::reverse, walk);
 
     // The labels drawn most often first, as far as their runs fit.
@@ -209,9 +217,10 @@ bool CoverPlan::keep_runs(Canvas const& chart, Fonts& fonts, ChartItems const& i
     return true;
 }
 
-LabelCover CoverPlan::label(ChartItem const& item, std::uint64_t time) const {
+LabelCover CoverPlan::label(Label const& item, std::uint64_t time) const {
     if (!m_drawn_again.contains(item.node)) {
         BasicBox<std::int16_t> const box = m_label_within[item.node];
+        VERIFY(box != not_walked);  // asked only of the labels the walk met
         if (box.empty()) return {LabelCover::Draw::nothing, {}, {}};
         return {LabelCover::Draw::within, {box.left, box.top, box.right, box.bottom}, {}};
     }

@@ -11,6 +11,7 @@
 // What the walk finds is kept by the time of each item, where drawing, forwards, looks it up.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "common/pages.h"
@@ -28,15 +29,17 @@ class CoverMask;  // cover_mask.h
 
 class CoverPlan {
 public:
-    // Whether a plan can be made for a chart on that canvas: its pixels fit the plan's 16-bit boxes.
-    static bool fits(Canvas const& chart);
+    // Whether a plan can be made for the items on that canvas: the canvas fits the plan's 16-bit boxes, and
+    // holds every pixel of every node, where the items' discs, labels and lines' ends lie, and so every
+    // pixel that the plan's rasters and mask are asked of. Made for a chart that fits, and only then.
+    static bool fits(Canvas const& chart, ChartItems const& items);
     // last_covers: room for CoverMask::last_cover_entries(chart.box()) entries, which the plan uses while
     // it is made, and keeps none of.
-    CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items, std::uint16_t* last_covers);
+    CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items, std::span<std::uint16_t> last_covers);
     ~CoverPlan();
 
     bool shows(std::uint64_t time) const { return m_shows[time]; }
-    LabelCover label(ChartItem const& item, std::uint64_t time) const;
+    LabelCover label(Label const& label, std::uint64_t time) const;
 
 private:
     class BackwardWalk;
@@ -60,7 +63,9 @@ private:
                    CoverMask const& mask, RepeatedLabel& label);
 
     std::vector<bool> m_shows;  // by time: whether the line or disc drawn then shows
-    // By node, of a label drawn once: the box of its pixels that show, empty where none do.
+    // By node, of a label drawn once: the box of its pixels that show, empty where none do; not_walked
+    // until the walk meets it.
+    static constexpr BasicBox<std::int16_t> not_walked{0, 0, -1, -1};
     common::PageVector<BasicBox<std::int16_t>> m_label_within;
     NodeSet m_drawn_again;                 // the nodes whose labels are drawn again and again
     std::vector<RepeatedLabel> m_repeated;  // their labels, by their rank in m_drawn_again

@@ -119,6 +119,18 @@ std::size_t ChartItems::node_pixels() const {
     return count;
 }
 
+PixelBox ChartItems::node_box() const {
+    if (m_nodes.pixels.empty()) return {};
+    std::int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+    for (PositionMap::Pixel const pixel : m_nodes.pixels) {
+        left = std::min<std::int64_t>(left, pixel.column);
+        top = std::min<std::int64_t>(top, pixel.row);
+        right = std::max<std::int64_t>(right, pixel.column + 1);
+        bottom = std::max<std::int64_t>(bottom, pixel.row + 1);
+    }
+    return {left, top, right, bottom};
+}
+
 void ChartItems::loop_records(graph_data::LoopSpan loop, std::vector<std::uint32_t>& records) const {
     records.clear();
     for (std::size_t index = loop.start; index <= loop.end; ++index) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "graph_data/graph_data.h"
@@ -19,24 +20,48 @@
 
 namespace picture {
 
-enum class ItemKind : std::uint8_t { link, disc, label, segment };
-
-// One drawing request of the chart, in canvas pixels.
-struct ChartItem {
-    static constexpr std::size_t closing = SIZE_MAX;
-
-    ItemKind kind = ItemKind::link;
-    PixelPoint at;  // a line's first end, a disc's centre, the pixel of a label's node
-    PixelPoint to;  // a line's other end
-    Rgb colour;     // a line's or a disc's
-    std::uint32_t node = 0;  // a disc's or a label's: its id's number in the position map
-    // A loop segment's: the index in the path of its first id, or closing for the segment back to the
-    // loop's first id. Every segment from one index is the same band.
-    std::size_t path_index = closing;
-
-    int width() const { return kind == ItemKind::segment ? segment_width : link_width; }
-    bool operator==(ChartItem const&) const = default;
+// The drawing requests of the chart, in canvas pixels, a type for each kind: each holds what its kind
+// has and nothing else, so that no item carries a node or an index of the path it does not have.
+//
+// A link: a line link_width wide in the mark colour, from a record's pixel to one of its links'.
+struct Link {
+    PixelPoint from;
+    PixelPoint to;
+    bool operator==(Link const&) const = default;
 };
+// A node's disc. There is no radius to give: every disc is drawn at disc_radius, so one disc covers
+// another on the same pixel whole, which the cover plan relies on.
+struct Disc {
+    PixelPoint centre;
+    Rgb colour;
+    bool operator==(Disc const&) const = default;
+};
+// A node's label, its id, over the disc just drawn at its pixel.
+struct Label {
+    PixelPoint node_pixel;
+    std::uint32_t node = 0;  // its id's number in the position map
+    bool operator==(Label const&) const = default;
+};
+// A stretch of a loop: a line segment_width wide from the pixel of one of its ids to the next's.
+struct Segment {
+    PixelPoint from;
+    PixelPoint to;
+    Rgb colour;
+    // The index in the path of its first id: every segment from one index is the same band. None for
+    // the segment back to the loop's first id, which closes it.
+    std::optional<std::size_t> path_index;
+    bool operator==(Segment const&) const = default;
+};
+using ChartItem = std::variant<Link, Disc, Label, Segment>;
+
+// One function per kind of item, for std::visit(Overloaded{[](Link const&) {...}, [](Disc const&) {...},
+// ...}, item).
+template <class... Functions>
+struct Overloaded : Functions... {
+    using Functions::operator()...;
+};
+template <class... Functions>
+Overloaded(Functions...) -> Overloaded<Functions...>;
 
 enum class Order { painter, reverse };
 
@@ -44,13 +69,10 @@ enum class Order { painter, reverse };
 class ChartItems {
 public:
     // Takes the table and the positions over and keeps of them what the items need, freeing the rest as
-    // soon as it is read. Keeps the loops, and no other argument.
+    // soon as it is read; a caller that keeps its own hands a copy over, in so many words. Keeps the
+    // loops, and no other argument: they must outlive the items.
     ChartItems(graph_data::NodeTable&& nodes, PositionMap&& positions, graph_data::Path const& path,
                graph_data::LoopList const& loops);
-    // The same for a table and positions their owner keeps: copies are taken over.
-    ChartItems(graph_data::NodeTable const& nodes, PositionMap const& positions, graph_data::Path const& path,
-               graph_data::LoopList const& loops)
-        : ChartItems(graph_data::NodeTable(nodes), PositionMap(positions), path, loops) {}
     ChartItems(graph_data::NodeTable&&, PositionMap&&, graph_data::Path const&, graph_data::LoopList&&) = delete;
 
     // Calls visit(item, time) for each item in the given order, until visit returns false; false then.
@@ -79,6 +101,9 @@ public:
     std::size_t mark_estimate() const;
     // How many pixels the nodes are drawn on: several nodes may share one.
     std::size_t node_pixels() const;
+    // The smallest box that holds the pixel of every node, and so every disc's centre, every label's node
+    // and both ends of every line.
+    PixelBox node_box() const;
     // Whether a node may be marked more than once: several records carry its id, or a loop may hold it.
     bool marked_again(std::uint32_t node) const { return m_marked_again[node]; }
 
@@ -107,7 +132,7 @@ private:
     template <class Visit>
     static bool mark(Order order, std::uint32_t node, PixelPoint pixel, Rgb colour, Visit& visit) {
         return in_order(order, 2, [&](std::size_t part) {
-            return visit(ChartItem{part == 0 ? ItemKind::disc : ItemKind::label, pixel, {}, colour, node});
+            return part == 0 ? visit(ChartItem{Disc{pixel, colour}}) : visit(ChartItem{Label{pixel, node}});
         });
     }
     // The records of the loop's ids, in table order, into records.
@@ -140,7 +165,7 @@ bool ChartItems::links(Order order, Visit&& visit) const {
             std::uint32_t const to = m_link_node[first + k];
             // A line whose ends coincide draws nothing.
             if (to == no_node || pixel(from) == pixel(to)) return true;
-            return visit(ChartItem{ItemKind::link, pixel(from), pixel(to), mark_colour});
+            return visit(ChartItem{Link{pixel(from), pixel(to)}});
         });
     });
 }
@@ -166,8 +191,8 @@ bool ChartItems::loops(Order order, Visit&& visit) const {
                 std::uint32_t const from = m_path_node[loop.start + j];
                 std::uint32_t const to = m_path_node[closes ? loop.start : loop.start + j + 1];
                 if (from == no_node || to == no_node || pixel(from) == pixel(to)) return true;
-                return visit(ChartItem{ItemKind::segment, pixel(from), pixel(to), m_segment_colour[j], 0,
-                                       closes ? ChartItem::closing : loop.start + j});
+                std::optional<std::size_t> const path_index = closes ? std::nullopt : std::optional(loop.start + j);
+                return visit(ChartItem{Segment{pixel(from), pixel(to), m_segment_colour[j], path_index}});
             });
         };
         auto const marks = [&] {

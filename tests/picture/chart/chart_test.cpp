@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <variant>
 
 #include "picture/chart/frame.h"
 #include "picture/page.h"
@@ -51,27 +52,27 @@ protected:
     // Of the items of a chart without loops, those of one kind or another.
     template <class Keep>
     void draw_some(NodeTable const& nodes, PositionMap const& positions, Keep&& keep) {
-        picture::ChartItems const items(nodes, positions, {}, no_loops);
+        picture::ChartItems const items(graph_data::NodeTable(nodes), picture::PositionMap(positions), {}, no_loops);
         EXPECT_TRUE(items.each(picture::Order::painter, [&](picture::ChartItem item, std::uint64_t) {
             return !keep(item) || picture::draw_item(*canvas, fonts, items, item).ok();
         }));
     }
     void draw_links(NodeTable const& nodes, PositionMap const& positions) {
-        draw_some(nodes, positions, [](picture::ChartItem const& item) { return item.kind == picture::ItemKind::link; });
+        draw_some(nodes, positions, [](picture::ChartItem const& item) { return std::holds_alternative<picture::Link>(item); });
     }
     void draw_node_marks(NodeTable const& nodes, PositionMap const& positions) {
-        draw_some(nodes, positions, [](picture::ChartItem const& item) { return item.kind != picture::ItemKind::link; });
+        draw_some(nodes, positions, [](picture::ChartItem const& item) { return !std::holds_alternative<picture::Link>(item); });
     }
     // The mark of a node alone, in the given colour: its disc, then its label.
     void draw_mark(graph_data::Id id, ChartPoint chart_pt, Rgb colour) {
         draw_some({{id, {}}}, {{id, chart_pt}}, [&](picture::ChartItem& item) {
-            item.colour = colour;
+            if (auto* const disc = std::get_if<picture::Disc>(&item)) disc->colour = colour;
             return true;
         });
     }
     void draw_all(NodeTable const& nodes, PositionMap const& positions, IdLoops const& loops) {
         support::PathLoops const made = support::path_loops(loops);
-        picture::ChartItems const items(nodes, positions, made.path, made.loops);
+        picture::ChartItems const items(graph_data::NodeTable(nodes), picture::PositionMap(positions), made.path, made.loops);
         picture::Cover const cover = picture::Cover::everything_shows();
         ASSERT_TRUE(picture::draw_chart(*canvas, fonts, items, cover).ok());
     }

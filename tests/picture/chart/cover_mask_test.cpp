@@ -19,15 +19,17 @@ using picture::Span;
 // Rows 5 to 24 of a chart 150 pixels wide: three words a row, the last one part used.
 constexpr PixelBox box{0, 5, 150, 25};
 
-// The plain rule: a bit a pixel, looked at one by one.
+// The plain rule: a time a pixel, the first one to cover it, looked at one by one.
 class PlainMask {
 public:
-    bool covered(std::int64_t row, std::int64_t column) const { return m_bits[index(row, column)]; }
-    bool add(Span const& span) {
+    bool covered(std::int64_t row, std::int64_t column) const { return last_cover(row, column).has_value(); }
+    std::optional<std::uint64_t> last_cover(std::int64_t row, std::int64_t column) const { return m_first[index(row, column)]; }
+    bool add(Span const& span, std::uint64_t time) {
         bool any = false;
         for (std::int64_t column = span.first; column < span.end; ++column) {
-            any |= !covered(span.row, column);
-            m_bits[index(span.row, column)] = true;
+            std::optional<std::uint64_t>& first = m_first[index(span.row, column)];
+            any |= !first;
+            if (!first) first = time;
         }
         return any;
     }
@@ -48,19 +50,23 @@ private:
     static std::size_t index(std::int64_t row, std::int64_t column) {
         return static_cast<std::size_t>((row - box.top) * box.right + column);
     }
-    std::vector<bool> m_bits = std::vector<bool>(static_cast<std::size_t>(box.width() * box.height()));
+    std::vector<std::optional<std::uint64_t>> m_first =
+        std::vector<std::optional<std::uint64_t>>(static_cast<std::size_t>(box.width() * box.height()));
 };
 
-// Spans of every length, starting and ending on either side of a word's edge, asked and added at random.
+// Spans of every length, starting and ending on either side of a word's edge, asked and added at random;
+// with a raster, the last cover of pixels anywhere, as the walk's times go down, up or stay.
 TEST(CoverMask, AnswersAsAPlainSetOfPixelsDoes) {
     std::mt19937 random(20261216);
     auto pick = [&random](std::int64_t low, std::int64_t high) {
         return std::uniform_int_distribution<std::int64_t>(low, high)(random);
     };
     for (int round = 0; round < 20; ++round) {
-        std::vector<std::uint16_t> last_covers(picture::CoverMask::last_cover_entries(box));
-        picture::CoverMask mask(box, round % 2 == 0 ? last_covers.data() : nullptr);
+        bool const noted = round % 2 == 0;
+        std::vector<std::uint16_t> last_covers(noted ? picture::CoverMask::last_cover_entries(box) : 0);
+        picture::CoverMask mask(box, last_covers);
         PlainMask plain;
+        std::uint64_t time = 1000;
         for (int step = 0; step < 2000; ++step) {
             std::int64_t const row = pick(box.top, box.bottom - 1);
             std::int64_t const first = pick(0, box.right - 1);
@@ -71,7 +77,14 @@ TEST(CoverMask, AnswersAsAPlainSetOfPixelsDoes) {
             PixelBox const rows{first, row, end, std::min(row + pick(1, 4), box.bottom)};
             ASSERT_EQ(mask.uncovered(rows), plain.uncovered(rows));
             if (pick(0, 3) == 0) {
-                ASSERT_EQ(mask.add(span, static_cast<std::uint64_t>(step)), plain.add(span));
+                time = time - 1 + static_cast<std::uint64_t>(pick(0, 2));  // the item before, the same one, or the one after
+                ASSERT_EQ(mask.add(span, time), plain.add(span, time));
+            }
+            if (noted) {
+                std::int64_t const probe_row = pick(box.top, box.bottom - 1);
+                std::int64_t const probe_column = pick(0, box.right - 1);
+                ASSERT_EQ(mask.last_cover({static_cast<int>(probe_column), static_cast<int>(probe_row)}),
+                          plain.last_cover(probe_row, probe_column));
             }
         }
     }
@@ -80,7 +93,7 @@ TEST(CoverMask, AnswersAsAPlainSetOfPixelsDoes) {
 // Walked from the last item back, the first item to cover a pixel is the last drawn over it.
 TEST(CoverMask, KeepsTheTimeOfTheFirstItemToCoverEachPixel) {
     std::vector<std::uint16_t> last_covers(picture::CoverMask::last_cover_entries(box), 0xBEEF);  // as if used before
-    picture::CoverMask mask(box, last_covers.data());
+    picture::CoverMask mask(box, last_covers);
     EXPECT_TRUE(mask.add({10, 60, 70}, 900));
     EXPECT_TRUE(mask.add({10, 50, 65}, 800));   // under the first from 60 on
     EXPECT_FALSE(mask.add({10, 62, 66}, 700));  // wholly under both
@@ -99,7 +112,7 @@ TEST(CoverMask, KeepsTheTimeOfTheFirstItemToCoverEachPixel) {
 TEST(CoverMask, KnowsNoLastCoverPastWhatSixteenBitsTellApart) {
     constexpr PixelBox wide{0, 0, 800, 100};
     std::vector<std::uint16_t> last_covers(picture::CoverMask::last_cover_entries(wide));
-    picture::CoverMask mask(wide, last_covers.data());
+    picture::CoverMask mask(wide, last_covers);
     constexpr std::uint64_t items = 70000;
     std::uint64_t time = 1'000'000;
     for (std::uint64_t item = 0; item < items; ++item, --time) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <variant>
 
 #include "picture/chart/chart.h"
 #include "picture/chart/style.h"
@@ -48,7 +49,7 @@ protected:
     // Draws the chart with a plan and with everything, and tells where they differ.
     std::string plan_against_everything(NodeTable const& nodes, picture::PositionMap const& positions, Path const& path,
                                         LoopList const& loops) {
-        picture::ChartItems const items(nodes, positions, path, loops);
+        picture::ChartItems const items(graph_data::NodeTable(nodes), picture::PositionMap(positions), path, loops);
         auto planned = chart_canvas();
         auto plain = chart_canvas();
         picture::Cover const plan = picture::Cover::plan(*planned, fonts, items);
@@ -126,27 +127,26 @@ TEST_F(CoverTest, LeavesOutWhatLaterItemsCover) {
     for (Id id = 1; id <= 20000; ++id) nodes.push_back({id, {id % 20000 + 1}});
     picture::PositionMap const positions = picture::place_nodes(nodes);
     LoopList const no_loops;
-    picture::ChartItems const items(nodes, positions, {}, no_loops);
+    picture::ChartItems const items(graph_data::NodeTable(nodes), picture::PositionMap(positions), {}, no_loops);
     auto chart = chart_canvas();
     picture::Cover const cover = picture::Cover::plan(*chart, fonts, items);
-    std::size_t counts[4] = {}, shown[4] = {};
+    std::size_t counts[std::variant_size_v<picture::ChartItem>] = {}, shown[std::variant_size_v<picture::ChartItem>] = {};
     items.each(picture::Order::painter, [&](picture::ChartItem const& item, std::uint64_t time) {
-        auto const kind = static_cast<std::size_t>(item.kind);
-        ++counts[kind];
-        bool const shows = item.kind == picture::ItemKind::label
-                               ? cover.label(item, time).draw != picture::LabelCover::Draw::nothing
-                               : cover.shows(time);
-        shown[kind] += shows;
+        auto const* const label = std::get_if<picture::Label>(&item);
+        bool const shows = label ? cover.label(*label, time).draw != picture::LabelCover::Draw::nothing : cover.shows(time);
+        ++counts[item.index()];
+        shown[item.index()] += shows;
         return true;
     });
-    auto const share = [&](picture::ItemKind kind) {
-        auto const k = static_cast<std::size_t>(kind);
+    auto const count = [&]<class Kind>(Kind) { return counts[picture::ChartItem(Kind{}).index()]; };
+    auto const share = [&]<class Kind>(Kind) {
+        std::size_t const k = picture::ChartItem(Kind{}).index();
         return static_cast<double>(shown[k]) / static_cast<double>(counts[k]);
     };
-    EXPECT_EQ(counts[static_cast<std::size_t>(picture::ItemKind::disc)], 20000u);
-    EXPECT_LT(share(picture::ItemKind::disc), 0.2);
-    EXPECT_LT(share(picture::ItemKind::link), 0.2);
-    EXPECT_LT(share(picture::ItemKind::label), 1.0);
+    EXPECT_EQ(count(picture::Disc{}), 20000u);
+    EXPECT_LT(share(picture::Disc{}), 0.2);
+    EXPECT_LT(share(picture::Link{}), 0.2);
+    EXPECT_LT(share(picture::Label{}), 1.0);
 }
 
 // What the plan says of an item, to hold one asking against another.
@@ -166,7 +166,7 @@ TEST_F(CoverTest, AnswersTheSameHoweverOftenAndInWhateverOrderItIsAsked) {
         SCOPED_TRACE("round " + std::to_string(round));
         DenseRing const ring = dense_ring(rng);
         picture::PositionMap const positions = picture::place_nodes(ring.nodes);
-        picture::ChartItems const items(ring.nodes, positions, ring.path, ring.loops);
+        picture::ChartItems const items(graph_data::NodeTable(ring.nodes), picture::PositionMap(positions), ring.path, ring.loops);
         auto chart = chart_canvas();
         picture::Cover const cover = picture::Cover::plan(*chart, fonts, items);
         std::vector<std::pair<picture::ChartItem, std::uint64_t>> asked;
@@ -176,9 +176,10 @@ TEST_F(CoverTest, AnswersTheSameHoweverOftenAndInWhateverOrderItIsAsked) {
         });
         auto const answer = [&](std::size_t k) {
             auto const& [item, time] = asked[k];
-            if (item.kind != picture::ItemKind::label) return Answer{cover.shows(time)};
-            picture::LabelCover const label = cover.label(item, time);
-            return Answer{false, label.draw, label.within, label.runs.data(), label.runs.size()};
+            auto const* const label = std::get_if<picture::Label>(&item);
+            if (!label) return Answer{cover.shows(time)};
+            picture::LabelCover const shows = cover.label(*label, time);
+            return Answer{false, shows.draw, shows.within, shows.runs.data(), shows.runs.size()};
         };
         std::vector<Answer> first;
         for (std::size_t k = 0; k < asked.size(); ++k) first.push_back(answer(k));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -18,7 +19,6 @@
 namespace {
 
 using picture::ChartItem;
-using picture::ItemKind;
 using picture::Order;
 
 using TimedItems = std::vector<std::pair<ChartItem, std::uint64_t>>;
@@ -39,7 +39,7 @@ TEST(ChartItems, WalkedBackwardsAreThePaintersOrderReversedWithTheSameTimes) {
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         support::RandomPicture const p = support::random_picture(rng, round % 2 == 0);
-        picture::ChartItems const items(p.nodes, p.positions, p.path, p.loops);
+        picture::ChartItems const items(graph_data::NodeTable(p.nodes), picture::PositionMap(p.positions), p.path, p.loops);
         TimedItems const forwards = walk(items, Order::painter);
         TimedItems backwards = walk(items, Order::reverse);
         ASSERT_EQ(forwards.size(), items.count());
@@ -53,7 +53,7 @@ TEST(ChartItems, StopWhereTheVisitSaysSo) {
     graph_data::NodeTable const nodes{{1, {2}}, {2, {1}}};
     picture::PositionMap const positions = picture::place_nodes(nodes);
     graph_data::LoopList const no_loops;
-    picture::ChartItems const items(nodes, positions, {}, no_loops);
+    picture::ChartItems const items(graph_data::NodeTable(nodes), picture::PositionMap(positions), {}, no_loops);
     for (Order const order : {Order::painter, Order::reverse}) {
         int visited = 0;
         EXPECT_FALSE(items.each(order, [&](ChartItem const&, std::uint64_t) { return ++visited < 3; }));
@@ -68,18 +68,15 @@ TEST(ChartItems, LayLinksMarksAndLoopsInThePaintersOrder) {
     graph_data::NodeTable const nodes{{1, {2, 4}}, {2, {2, 3}}, {3, {1}}};
     picture::PositionMap const positions = picture::place_nodes(nodes);
     support::PathLoops const made = support::path_loops({{3, 1, 2, 3}, {2, 4, 3, 2}});
-    picture::ChartItems const items(nodes, positions, made.path, made.loops);
+    picture::ChartItems const items(graph_data::NodeTable(nodes), picture::PositionMap(positions), made.path, made.loops);
     auto const at = [&](graph_data::Id id) { return *positions.find(id); };
     auto const node = [&](graph_data::Id id) { return *positions.number_of(id); };
-    auto const link = [&](graph_data::Id from, graph_data::Id to) {
-        return ChartItem{ItemKind::link, at(from), at(to), picture::mark_colour};
-    };
+    auto const link = [&](graph_data::Id from, graph_data::Id to) { return ChartItem{picture::Link{at(from), at(to)}}; };
     auto const mark = [&](graph_data::Id id, picture::Rgb colour) {
-        return std::vector<ChartItem>{{ItemKind::disc, at(id), {}, colour, node(id)},
-                                      {ItemKind::label, at(id), {}, colour, node(id)}};
+        return std::vector<ChartItem>{picture::Disc{at(id), colour}, picture::Label{at(id), node(id)}};
     };
-    auto const segment = [&](graph_data::Id from, graph_data::Id to, std::uint64_t j, std::size_t path_index) {
-        return ChartItem{ItemKind::segment, at(from), at(to), picture::loop_colour(j, 2), 0, path_index};
+    auto const segment = [&](graph_data::Id from, graph_data::Id to, std::uint64_t j, std::optional<std::size_t> path_index) {
+        return ChartItem{picture::Segment{at(from), at(to), picture::loop_colour(j, 2), path_index}};
     };
     std::vector<ChartItem> want{link(1, 2), link(2, 3), link(3, 1)};
     for (graph_data::Id const id : {1, 2, 3}) {
@@ -87,13 +84,13 @@ TEST(ChartItems, LayLinksMarksAndLoopsInThePaintersOrder) {
         want.insert(want.end(), marked.begin(), marked.end());
     }
     // The first loop, 3 1 2 3, at path indexes 0 to 2.
-    want.insert(want.end(), {segment(3, 1, 0, 0), segment(1, 2, 1, 1), segment(2, 3, 2, ChartItem::closing)});
+    want.insert(want.end(), {segment(3, 1, 0, 0), segment(1, 2, 1, 1), segment(2, 3, 2, std::nullopt)});
     for (graph_data::Id const id : {1, 2, 3}) {
         std::vector<ChartItem> const marked = mark(id, picture::loop_colour(0, 2));
         want.insert(want.end(), marked.begin(), marked.end());
     }
     // The second, 2 4 3 2, at path indexes 3 to 5: only its segment from 3 back to 2 has both points.
-    want.push_back(segment(3, 2, 2, ChartItem::closing));
+    want.push_back(segment(3, 2, 2, std::nullopt));
     for (graph_data::Id const id : {2, 3}) {
         std::vector<ChartItem> const marked = mark(id, picture::loop_colour(1, 2));
         want.insert(want.end(), marked.begin(), marked.end());
@@ -109,8 +106,8 @@ TEST(ChartItems, KnowWhichNodesMayBeMarkedAgain) {
     picture::PositionMap const positions = picture::place_nodes(nodes);
     support::PathLoops const made = support::path_loops({{3, 5, 3}});
     graph_data::LoopList const no_loops;
-    picture::ChartItems const looped(nodes, positions, made.path, made.loops);
-    picture::ChartItems const plain(nodes, positions, made.path, no_loops);
+    picture::ChartItems const looped(graph_data::NodeTable(nodes), picture::PositionMap(positions), made.path, made.loops);
+    picture::ChartItems const plain(graph_data::NodeTable(nodes), picture::PositionMap(positions), made.path, no_loops);
     auto const again = [&](picture::ChartItems const& items, graph_data::Id id) {
         return items.marked_again(*positions.number_of(id));
     };
