@@ -1,9 +1,19 @@
 #include "graph_data/graph_data.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <new>
+#include <optional>
 #include <thread>
 
 #include "common/result.h"
@@ -47,6 +57,31 @@ TEST(ParseId, AcceptsDigitsAfterAnOptionalPlusUpTo2To64Minus1) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(graph_data::parse_id(c.text), c.want);
     }
+}
+
+// Room for the table is what its node lines fill, exactly where their numbers are well formed: path
+// lines and what follows a second colon take none.
+TEST(RoomForTable, CountsTheRecordsAndLinksOfNodeLinesAlone) {
+    struct Case { std::string_view text; graph_data::TableRoom want; };
+    Case const cases[] = {
+        {"", {0, 0}},
+        {"1,2,3,4,5,6,7,8,9,10\n1,2,3\n", {0, 0}},
+        {"1:2\n", {1, 1}},
+        {"1:2,3,4\n5,6,7\n8:9", {2, 4}},
+        {"1:2,3:4,5,6\n", {1, 2}},
+        {"1:2::,,,,\n", {1, 1}},
+        {"a:b,c\n,\n:\n", {2, 3}},  // counted as node lines, though the first of them stops the run
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(graph_data::room_for_table(c.text), c.want);
+    }
+    std::string text;
+    for (int k = 0; k < 1000; ++k) text += std::to_string(k) + ":" + std::to_string(k + 1) + (k % 3 ? ",7" : "") + "\n1,2,3,4\n";
+    GraphData const data = graph_data::parse_data(text);
+    std::size_t links = 0;
+    for (graph_data::NodeView const node : data.nodes) links += node.links.size();
+    EXPECT_EQ(graph_data::room_for_table(text), (graph_data::TableRoom{data.nodes.size(), links}));
 }
 
 TEST(ParseData, ReadsColonLinesAsNodesAndTheLastCommaLineAsThePath) {
@@ -132,6 +167,99 @@ TEST(DataText, ReadsAWholeFileAndUnreadableOrInvalidOnesAsNotOk) {
     for (int k = 0; big.size() < (std::size_t{5} << 20); ++k) big += std::to_string(k) + ":" + std::to_string(k + 1) + "\n";
     dir.write("big.txt", big);
     EXPECT_EQ(graph_data::DataText((dir / "big.txt").c_str()).text(), big);
+}
+
+// A file read from where it stands, by the size it had when opened: one that grew since is read to its
+// new end, one cut short to where it now ends, and one that had no size to tell is read to its end.
+TEST(DataText, ReadsAFileToWhereItEndsWhateverSizeItHadWhenOpened) {
+    support::TempDir dir;
+    std::string content;
+    for (int k = 0; content.size() < 200000; ++k) content += std::to_string(k) + ":" + std::to_string(k + 1) + "\n";
+    dir.write("Data.txt", content);
+    struct Case { char const* name; std::size_t size_when_opened; };
+    Case const cases[] = {
+        {"grew after it was opened", 1000},
+        {"grew by a byte", content.size() - 1},
+        {"cut short after it was opened", content.size() + 5000},
+        {"no size: not a regular file", 0},
+        {"as it was", content.size()},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        common::UniqueFd file(::open((dir / "Data.txt").c_str(), O_RDONLY));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(graph_data::DataText(std::move(file), c.size_when_opened).text(), content);
+    }
+}
+
+// A read that fails part way is an unreadable file, and so an empty run, however much came before it:
+// /proc/self/mem read from a page whose next one is not mapped gives the page, then fails.
+TEST(DataText, IsNotOkWhenAReadFailsPartWay) {
+#ifdef __linux__
+    auto const page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    void* const pages = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    std::memset(pages, '1', page);  // a page of one long number on a line of its own: valid text
+    ASSERT_EQ(::munmap(static_cast<char*>(pages) + page, page), 0);
+    auto const at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(pages));
+    common::UniqueFd mem(::open("/proc/self/mem", O_RDONLY | O_CLOEXEC));
+    char probe[2];
+    bool const fails_part_way = mem && ::pread(mem.get(), probe, 1, at) == 1 &&
+                                ::pread(mem.get(), probe, 2, at + static_cast<off_t>(page) - 1) == 1 &&
+                                ::pread(mem.get(), probe, 1, at + static_cast<off_t>(page)) < 0;
+    if (fails_part_way && ::lseek(mem.get(), at, SEEK_SET) == at) {
+        EXPECT_EQ(graph_data::DataText(std::move(mem), 0).text(), "not ok");
+    }
+    ::munmap(pages, page);
+    if (!fails_part_way) GTEST_SKIP() << "/proc/self/mem does not read our pages here";
+#else
+    GTEST_SKIP() << "reads our own memory through /proc/self/mem";
+#endif
+}
+
+#ifdef __linux__
+std::size_t open_descriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] auto const& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+#endif
+
+// The file is closed once read, once found unreadable, and when its bytes cannot be had: a file of
+// terabytes (sparse, so it takes no disk) is more than any block this machine gives.
+TEST(DataText, ClosesItsFileWhateverComesOfIt) {
+#ifdef __linux__
+    support::TempDir dir;
+    dir.write("good.txt", "1:2\n");
+    dir.write("bad.txt", "\xFF");
+    std::filesystem::create_directory(dir / "folder");
+    constexpr std::size_t too_large = std::size_t{1} << 42;
+    bool const sparse = [&] {
+        common::UniqueFd file(::open((dir / "huge.txt").c_str(), O_WRONLY | O_CREAT, 0600));
+        return file && ::ftruncate(file.get(), static_cast<off_t>(too_large)) == 0;
+    }();
+    std::size_t const before = open_descriptors();
+    for (char const* name : {"good.txt", "bad.txt", "folder", "missing.txt"}) (void)graph_data::DataText((dir / name).c_str());
+    EXPECT_EQ(open_descriptors(), before);
+    if (!sparse || common::allocate_pages(too_large, common::Fill::none)) GTEST_SKIP() << "no file too large to read";
+    EXPECT_THROW((void)graph_data::DataText((dir / "huge.txt").c_str()), std::bad_alloc);
+    EXPECT_EQ(open_descriptors(), before);
+#else
+    GTEST_SKIP() << "counts the descriptors in /proc/self/fd";
+#endif
+}
+
+// Its text stays its own when it is moved, a short one held inside its string included.
+TEST(DataText, KeepsItsTextWhenMoved) {
+    support::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(dir / "pipe", std::ios::binary) << "1:2\n"; });
+    std::optional<graph_data::DataText> read;
+    read.emplace((dir / "pipe").c_str());
+    writer.join();
+    graph_data::DataText const moved = std::move(*read);
+    read.reset();
+    EXPECT_EQ(moved.text(), "1:2\n");
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include <variant>
 
 #include "picture/chart/chart.h"
+#include "picture/chart/cover_plan.h"
+#include "picture/chart/frame.h"
+#include "picture/chart/label.h"
 #include "picture/chart/style.h"
 #include "picture/page.h"
 #include "support/random_picture.h"
@@ -28,15 +31,17 @@ using graph_data::NodeTable;
 using graph_data::Path;
 using picture::Canvas;
 
-std::unique_ptr<Canvas> chart_canvas() {
-    std::unique_ptr<Canvas> chart = Canvas::create(picture::canvas_width, picture::chart_rows).value();
+// The chart's canvas, or one of another size, for a chart a plan was not made for.
+std::unique_ptr<Canvas> chart_canvas(std::uint32_t width = picture::canvas_width, std::uint32_t height = picture::chart_rows,
+                                     int first_row = 0) {
+    std::unique_ptr<Canvas> chart = Canvas::create(width, height, first_row).value();
     chart->fill(picture::background_colour);
     return chart;
 }
 
 // The row and column of the first pixel where the two charts differ, or nothing.
 std::string first_difference(Canvas const& a, Canvas const& b) {
-    for (int row = 0; row < static_cast<int>(a.height()); ++row)
+    for (int row = a.first_row(); row < a.end_row(); ++row)
         if (std::memcmp(a.row_data(row), b.row_data(row), a.row_bytes()) != 0)
             for (int column = 0; column < static_cast<int>(a.width()); ++column)
                 if (a.at(column, row) != b.at(column, row))
@@ -50,8 +55,12 @@ protected:
     std::string plan_against_everything(NodeTable const& nodes, picture::PositionMap const& positions, Path const& path,
                                         LoopList const& loops) {
         picture::ChartItems const items(graph_data::NodeTable(nodes), picture::PositionMap(positions), path, loops);
-        auto planned = chart_canvas();
-        auto plain = chart_canvas();
+        return plan_against_everything(items);
+    }
+    std::string plan_against_everything(picture::ChartItems const& items, std::uint32_t width = picture::canvas_width,
+                                        std::uint32_t height = picture::chart_rows, int first_row = 0) {
+        auto planned = chart_canvas(width, height, first_row);
+        auto plain = chart_canvas(width, height, first_row);
         picture::Cover const plan = picture::Cover::plan(*planned, fonts, items);
         picture::Cover const everything = picture::Cover::everything_shows();
         EXPECT_TRUE(picture::draw_chart(*planned, fonts, items, plan).ok());
@@ -61,6 +70,60 @@ protected:
 
     picture::Fonts fonts;
 };
+
+// What the plan said of each item: of a line or disc whether it shows, of a label what of it to draw.
+struct Said {
+    std::size_t lines_shown = 0;
+    std::size_t discs_shown = 0;
+    std::size_t labels_whole = 0;  // drawn whole, as the plain rule draws them
+    std::size_t labels_within = 0;  // drawn within a box that leaves something out
+    std::size_t labels_hidden = 0;
+    std::size_t labels_as_runs = 0;
+};
+Said what_the_plan_says(picture::ChartItems const& items, picture::Cover const& cover) {
+    Said said;
+    items.each(picture::Order::painter, [&](picture::ChartItem const& item, std::uint64_t time) {
+        if (auto const* const label = std::get_if<picture::Label>(&item)) {
+            picture::LabelCover const shows = cover.label(*label, time);
+            using Draw = picture::LabelCover::Draw;
+            said.labels_whole += shows.draw == Draw::within && shows.within == picture::every_pixel;
+            said.labels_within += shows.draw == Draw::within && shows.within != picture::every_pixel;
+            said.labels_hidden += shows.draw == Draw::nothing;
+            said.labels_as_runs += shows.draw == Draw::runs;
+        } else {
+            (std::holds_alternative<picture::Disc>(item) ? said.discs_shown : said.lines_shown) += cover.shows(time);
+        }
+        return true;
+    });
+    return said;
+}
+
+// The chart point that the chart frame maps to that pixel of the plotting rectangle.
+picture::ChartPoint point_on(int column, int row) {
+    constexpr double scale = 800.0 / (picture::plot_last - 1 - picture::plot_first);  // pixels 10..789 span 0..800
+    return {(column - picture::plot_first + 0.5) * scale, (picture::plot_last - 1 - row + 0.5) * scale};
+}
+
+// Nodes on a grid of pixels step apart, in rows from the top, their ids counted from first_id: walked
+// from the last drawn back, each disc reaches higher than every disc after it at its column, so each adds
+// to the mask. The ids of the first `again` nodes are carried by a record before the grid too, so their
+// labels are drawn twice, under the grid's discs.
+struct Grid {
+    NodeTable nodes;
+    picture::PositionMap positions;
+};
+Grid grid(int columns, int rows, int step, int again, Id first_id) {
+    Grid grid;
+    constexpr int first = picture::plot_first + picture::disc_radius;
+    for (int k = 0; k < again; ++k) grid.nodes.push_back({first_id + static_cast<Id>(k), {}});
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) {
+            Id const id = first_id + static_cast<Id>(row * columns + column);
+            grid.nodes.push_back({id, {}});
+            grid.positions.insert_or_assign(id, point_on(first + column * step, first + row * step));
+        }
+    return grid;
+}
 
 TEST_F(CoverTest, DrawsWhatEverythingDrawsOnRandomCharts) {
     std::mt19937_64 rng(20261217);
@@ -121,32 +184,87 @@ TEST_F(CoverTest, DrawsWhatEverythingDrawsUnderManyLoops) {
 }
 
 // What the plan is for: of a ring of ten records to a pixel, every disc but the last on each pixel is
-// covered, and most links, so they are left out; so are labels that later discs hide.
+// covered, and most links, so they are left out; so are the labels that later discs hide, and of the
+// others, what those discs cover.
 TEST_F(CoverTest, LeavesOutWhatLaterItemsCover) {
     NodeTable nodes;
     for (Id id = 1; id <= 20000; ++id) nodes.push_back({id, {id % 20000 + 1}});
-    picture::PositionMap const positions = picture::place_nodes(nodes);
     LoopList const no_loops;
-    picture::ChartItems const items(graph_data::NodeTable(nodes), picture::PositionMap(positions), {}, no_loops);
-    auto chart = chart_canvas();
+    picture::ChartItems const items(graph_data::NodeTable(nodes), picture::place_nodes(nodes), {}, no_loops);
+    auto const chart = chart_canvas();
     picture::Cover const cover = picture::Cover::plan(*chart, fonts, items);
-    std::size_t counts[std::variant_size_v<picture::ChartItem>] = {}, shown[std::variant_size_v<picture::ChartItem>] = {};
+    Said const said = what_the_plan_says(items, cover);
+    EXPECT_LT(said.discs_shown, 20000u / 5);
+    EXPECT_LT(said.lines_shown, 20000u / 5);
+    EXPECT_EQ(said.labels_whole + said.labels_as_runs, 0u);  // each is drawn once, and within what shows
+    EXPECT_GT(said.labels_hidden, 20000u / 20);
+    // The pixels of the labels drawn, against all that drawing them whole would reach.
+    std::int64_t reached = 0, drawn = 0;
     items.each(picture::Order::painter, [&](picture::ChartItem const& item, std::uint64_t time) {
         auto const* const label = std::get_if<picture::Label>(&item);
-        bool const shows = label ? cover.label(*label, time).draw != picture::LabelCover::Draw::nothing : cover.shows(time);
-        ++counts[item.index()];
-        shown[item.index()] += shows;
+        if (!label) return true;
+        picture::PixelBox const reach = picture::NodeLabel(items.id(label->node), label->node_pixel).reach(*chart, fonts).value();
+        picture::LabelCover const shows = cover.label(*label, time);
+        picture::PixelBox const within = shows.draw == picture::LabelCover::Draw::nothing ? picture::PixelBox{} : reach.cut_to(shows.within);
+        reached += reach.width() * reach.height();
+        drawn += within.empty() ? 0 : within.width() * within.height();
         return true;
     });
-    auto const count = [&]<class Kind>(Kind) { return counts[picture::ChartItem(Kind{}).index()]; };
-    auto const share = [&]<class Kind>(Kind) {
-        std::size_t const k = picture::ChartItem(Kind{}).index();
-        return static_cast<double>(shown[k]) / static_cast<double>(counts[k]);
+    EXPECT_LT(drawn, reached * 2 / 3);  // about half, where a ring of one record a pixel would draw all
+}
+
+// A plan rests on a chart that holds every pixel its items reach: on any other canvas none is made, and
+// the chart is drawn by the plain rule.
+TEST_F(CoverTest, IsNotMadeForACanvasThatDoesNotHoldEveryNode) {
+    DenseRing ring;
+    for (Id id = 1; id <= 3000; ++id) ring.nodes.push_back({id, {id % 3000 + 1}});
+    ring.path = {10, 11, 12, 13, 14};
+    ring.loops = {{0, 3}, {1, 4}};
+    picture::ChartItems const items(graph_data::NodeTable(ring.nodes), picture::place_nodes(ring.nodes), ring.path, ring.loops);
+    struct Case { char const* name; std::uint32_t width, height; int first_row; bool fits; };
+    Case const cases[] = {
+        {"the chart's own", picture::canvas_width, picture::chart_rows, 0, true},
+        {"narrower than the plotting rectangle", 400, picture::chart_rows, 0, false},
+        {"shorter", picture::canvas_width, 300, 0, false},
+        {"its rows from the middle of the chart", picture::canvas_width, picture::chart_rows, 400, false},
+        {"taller than 16 bits of rows", picture::canvas_width, 40000, 0, false},
     };
-    EXPECT_EQ(count(picture::Disc{}), 20000u);
-    EXPECT_LT(share(picture::Disc{}), 0.2);
-    EXPECT_LT(share(picture::Link{}), 0.2);
-    EXPECT_LT(share(picture::Label{}), 1.0);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const chart = chart_canvas(c.width, c.height, c.first_row);
+        EXPECT_EQ(picture::CoverPlan::fits(*chart, items), c.fits);
+        Said const said = what_the_plan_says(items, picture::Cover::plan(*chart, fonts, items));
+        EXPECT_EQ(said.labels_whole == 3000 + 4 + 4, !c.fits);  // a label per record, and per loop's record
+        EXPECT_EQ(plan_against_everything(items, c.width, c.height, c.first_row), "");
+    }
+}
+
+// Past the 65,534 items that 16 bits tell apart in the raster of last covers, the labels drawn again are
+// kept as runs that show from the start, under a grid where every one of 70,000 discs shows.
+TEST_F(CoverTest, DrawsWhatEverythingDrawsPastTheItemsSixteenBitsTellApart) {
+    Grid const g = grid(350, 200, 1, 40, 100000);  // labels of six digits
+    LoopList const no_loops;
+    picture::ChartItems const items(graph_data::NodeTable(g.nodes), picture::PositionMap(g.positions), {}, no_loops);
+    Said const said = what_the_plan_says(items, picture::Cover::plan(*chart_canvas(), fonts, items));
+    EXPECT_GT(said.discs_shown, 65534u);
+    EXPECT_GT(said.labels_as_runs, 0u);
+    ASSERT_EQ(plan_against_everything(items), "");
+}
+
+// Past the cap on the runs kept, the labels drawn again that do not fit are drawn whole: labels of twenty
+// digits, each of hundreds of runs, all on one pixel and each drawn twice, so that most of each shows.
+TEST_F(CoverTest, DrawsWhatEverythingDrawsPastTheRunsItKeeps) {
+    NodeTable nodes;
+    picture::PositionMap positions;
+    for (int drawing = 0; drawing < 2; ++drawing)
+        for (Id k = 0; k < 300; ++k) nodes.push_back({10'000'000'000'000'000'000u + k, {}});
+    for (Id k = 0; k < 300; ++k) positions.insert_or_assign(10'000'000'000'000'000'000u + k, {100, 400});
+    LoopList const no_loops;
+    picture::ChartItems const items(std::move(nodes), std::move(positions), {}, no_loops);
+    Said const said = what_the_plan_says(items, picture::Cover::plan(*chart_canvas(), fonts, items));
+    EXPECT_GT(said.labels_as_runs, 0u);
+    EXPECT_GT(said.labels_whole, 0u);
+    ASSERT_EQ(plan_against_everything(items), "");
 }
 
 // What the plan says of an item, to hold one asking against another.
