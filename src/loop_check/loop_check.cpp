@@ -22,6 +22,7 @@ constexpr std::size_t no_position = SIZE_MAX;
 // then a constant-time look-up, so the report is all that grows with the cube of the path length.
 class PathFacts {
 public:
+    PathFacts(graph_data::NodeTable const&, graph_data::Path&&) = delete;  // the path is kept
     PathFacts(graph_data::NodeTable const& nodes, graph_data::Path const& path) : m_path(path) {
         // Only the path's ids are ever looked up, and the first record of each is the one every check
         // consults: one pass over the table finds them all.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/verify.h"
+
 namespace picture {
 
 class NodeSet {
@@ -14,9 +16,13 @@ public:
     // The members among the nodes [0, nodes), ascending.
     NodeSet(std::uint32_t nodes, std::vector<std::uint32_t> const& members);
 
-    bool contains(std::uint32_t node) const { return (m_bits[node / 64] >> (node % 64) & 1) != 0; }
+    bool contains(std::uint32_t node) const {
+        VERIFY(node / 64 < m_bits.size());
+        return (m_bits[node / 64] >> (node % 64) & 1) != 0;
+    }
     // How many members come before node.
     std::uint32_t rank(std::uint32_t node) const {
+        VERIFY(contains(node));
         std::uint64_t const below = (std::uint64_t{1} << (node % 64)) - 1;
         return m_before[node / 64] + static_cast<std::uint32_t>(std::popcount(m_bits[node / 64] & below));
     }

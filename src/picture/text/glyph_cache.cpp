@@ -135,16 +135,16 @@ common::Result<FT_Pos> look_up_kerning(Face& face, Character left, Character rig
 }
 
 // Rendering is deterministic, so a glyph drawn again at the same size reuses its pixels.
-common::Result<Coverage*> render_and_keep(Face& face, FT_UInt index, double size) {
+common::Result<Coverage const*> render_and_keep(Face& face, FT_UInt index, double size) {
     auto sized = std::find_if(face.glyphs.begin(), face.glyphs.end(),
                               [size](Face::SizedGlyphs const& glyphs) { return glyphs.size == size; });
     if (sized == face.glyphs.end()) sized = face.glyphs.insert(sized, {size, {}});
     if (index >= sized->by_index.size()) sized->by_index.resize(std::max<std::size_t>(index + 1, face.advance.size()));
-    std::unique_ptr<Coverage>& cached = sized->by_index[index];
+    std::unique_ptr<Coverage const>& cached = sized->by_index[index];
     if (!cached) {
         common::Result<Coverage> rendered = render_glyph(face.face.get(), index, em_of(size), cell_rows(size));
         if (!rendered.ok()) return rendered.error();
-        cached = std::make_unique<Coverage>(std::move(rendered).value());
+        cached = std::make_unique<Coverage const>(std::move(rendered).value());
     }
     return cached.get();
 }

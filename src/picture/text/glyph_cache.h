@@ -47,10 +47,11 @@ struct Coverage {
     int first_column = 0;  // of any row, and past the last pixel of any row
     int end_column = 0;
     // The glyph as drawn in one colour over another, byte for byte like weights (so the zeros come out
-    // as the colour under it); made when first asked for.
-    Rgb painted_colour;
-    Rgb painted_fill;
-    std::vector<std::uint8_t> painted;
+    // as the colour under it); made when first asked for. A cache beside the glyph, and the only part of
+    // it that changes once the glyph is kept.
+    mutable Rgb painted_colour;
+    mutable Rgb painted_fill;
+    mutable std::vector<std::uint8_t> painted;
 };
 
 inline constexpr char32_t ascii_end = 128;
@@ -72,7 +73,10 @@ struct Face {
     FtFace face;
     struct SizedGlyphs {
         double size = 0.0;
-        std::vector<std::unique_ptr<Coverage>> by_index;  // rendered on first use
+        // Rendered on first use, then kept on the heap and const: the glyph runs that drawing hands out
+        // (GlyphRun) point into a glyph's weights, which neither move nor change while the Fonts lives,
+        // however this vector grows.
+        std::vector<std::unique_ptr<Coverage const>> by_index;
     };
     std::vector<SizedGlyphs> glyphs;  // one entry per text size drawn: a picture has two
     std::array<FT_UInt, ascii_end> ascii_index{};  // 0 until looked up
@@ -97,7 +101,7 @@ std::string ft_failure(char const* call, FT_Error err);
 Character look_up_character(Face& face, char32_t code);
 common::Result<FT_Fixed> look_up_advance(Face& face, FT_UInt index);
 common::Result<FT_Pos> look_up_kerning(Face& face, Character left, Character right);
-common::Result<Coverage*> render_and_keep(Face& face, FT_UInt index, double size);
+common::Result<Coverage const*> render_and_keep(Face& face, FT_UInt index, double size);
 
 // The character and its glyph; one the face lacks gets the face's U+FFFD.
 inline Character character(Face& face, char32_t code) {
@@ -119,7 +123,7 @@ inline common::Result<FT_Pos> kerning_of(Face& face, Character left, Character r
 }
 
 // The glyph rendered at a size, kept for every later use.
-inline common::Result<Coverage*> cached_glyph(Face& face, FT_UInt index, double size) {
+inline common::Result<Coverage const*> cached_glyph(Face& face, FT_UInt index, double size) {
     for (Face::SizedGlyphs const& sized : face.glyphs)
         if (sized.size == size && index < sized.by_index.size() && sized.by_index[index]) return sized.by_index[index].get();
     return render_and_keep(face, index, size);

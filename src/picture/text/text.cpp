@@ -30,7 +30,7 @@ common::Status glyphs_on_canvas(Canvas const& canvas, Fonts& fonts, std::string_
     auto const glyph_at = [&](glyphs::Character current, std::int64_t pen, std::size_t) -> common::Result<Next> {
         std::int64_t const cell_left = cells.left_at(pen);
         if (!cell_touches_canvas(canvas, cell_left, cells.top, cells.size)) return Next::glyph;
-        common::Result<Coverage*> glyph = glyphs::cached_glyph(cells.face, current.index, size);
+        common::Result<Coverage const*> glyph = glyphs::cached_glyph(cells.face, current.index, size);
         if (!glyph.ok()) return glyph.error();
         visit(*glyph.value(), cell_left, cells.top);
         return Next::glyph;
@@ -100,7 +100,7 @@ common::Status prepare_text(Fonts& fonts, std::string_view sample, FontStyle sty
     Face& face = *found.value();
     common::Result<std::int64_t> walked =
         glyphs::walk_glyphs(face, sample, [&](glyphs::Character current, std::int64_t, std::size_t) -> common::Result<Next> {
-            common::Result<Coverage*> glyph = glyphs::cached_glyph(face, current.index, size);
+            common::Result<Coverage const*> glyph = glyphs::cached_glyph(face, current.index, size);
             if (!glyph.ok()) return glyph.error();
             return Next::glyph;
         });

@@ -69,7 +69,7 @@ bool pen_never_moves_left(Face& face, CharacterSet const& set) {
 }
 
 // Each row of the glyph blended over a row of fill, as it would be on the canvas.
-std::vector<std::uint8_t> const& painted_over(Coverage& glyph, Rgb colour, std::vector<std::int16_t> const& colour_row,
+std::vector<std::uint8_t> const& painted_over(Coverage const& glyph, Rgb colour, std::vector<std::int16_t> const& colour_row,
                                               Rgb fill) {
     if (glyph.painted.size() == glyph.weights.size() && glyph.painted_colour == colour && glyph.painted_fill == fill)
         return glyph.painted;
@@ -171,7 +171,7 @@ common::Status draw_text_over_fill(Canvas& canvas, Fonts& fonts, std::string_vie
             if (!past_edge && pen_never_moves_left(face, characters_of(text.substr(at)))) return Next::stop;
             past_edge = true;
         } else if (rows_reached && cell_left + cell_size > 0) {
-            common::Result<Coverage*> glyph = glyphs::cached_glyph(face, current.index, size);
+            common::Result<Coverage const*> glyph = glyphs::cached_glyph(face, current.index, size);
             if (!glyph.ok()) return glyph.error();
             std::vector<std::uint8_t> const& painted = painted_over(*glyph.value(), colour, colour_row, fill);
             paint_glyph(canvas, *glyph.value(), cell_left, cell_top, colour_row, painted, painted_end);

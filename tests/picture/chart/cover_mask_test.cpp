@@ -132,4 +132,21 @@ TEST(CoverMask, KnowsNoLastCoverPastWhatSixteenBitsTellApart) {
     EXPECT_EQ(last(0), 1'000'000u);
 }
 
+#ifdef APP_CHECKS
+// What the mask relies on is checked where it relies on it, in the builds that check: a raster too small
+// for its box, or a span or a pixel outside the box, ends the process at once rather than reach past
+// the mask's memory.
+TEST(CoverMaskDeathTest, EndsTheProcessWhereAPremiseFails) {
+    std::vector<std::uint16_t> last_covers(picture::CoverMask::last_cover_entries(box));
+    std::vector<std::uint16_t> too_few(last_covers.size() - 1);
+    EXPECT_DEATH(picture::CoverMask(box, too_few), "premise failed");
+    picture::CoverMask mask(box, last_covers);
+    picture::CoverMask const without_raster(box, {});
+    EXPECT_DEATH((void)mask.covers({box.bottom, 0, 1}), "premise failed");
+    EXPECT_DEATH((void)mask.add({box.top, 100, box.right + 1}, 7), "premise failed");
+    EXPECT_DEATH((void)mask.last_cover({0, box.top - 1}), "premise failed");
+    EXPECT_DEATH((void)without_raster.last_cover({0, box.top}), "premise failed");
+}
+#endif
+
 }  // namespace
