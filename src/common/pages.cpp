@@ -23,4 +23,17 @@ PageBuffer allocate_pages(std::size_t bytes, Fill fill) {
     return PageBuffer{static_cast<std::uint8_t*>(fill == Fill::zeroes ? std::calloc(bytes, 1) : std::malloc(bytes))};
 }
 
+void map_pages(void* block, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // Whole pages within the block; a kernel before 5.14 refuses, and the pages fault in as they are touched.
+    constexpr std::uintptr_t page = 4096;
+    auto const first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) / page * page;
+    auto const end = (reinterpret_cast<std::uintptr_t>(block) + bytes) / page * page;
+    if (first < end) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 }  // namespace common

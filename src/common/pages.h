@@ -1,6 +1,7 @@
 #pragma once
 // Memory for the few large buffers and arrays of a run, laid on huge pages where the system has them.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,9 +23,9 @@ enum class Fill { zeroes, none };
 PageBuffer allocate_pages(std::size_t bytes, Fill fill = Fill::zeroes);
 
 // The allocator of the arrays that grow with the input: those of a megabyte or more are laid on huge
-// pages, so that a million node records fault a thousand pages in, not thirteen thousand. Nothing is
-// mapped ahead: a page is committed when it is first written, so an array commits memory as it grows
-// into its room, and room that is reserved but never filled costs none (bench/README.md).
+// pages, so that a million node records fault a thousand pages in, not thirteen thousand. It maps
+// nothing ahead: room is committed as it is written (append, assign_filled), and room that is reserved
+// but never reached costs nothing (bench/README.md).
 template <class T>
 struct PageAllocator {
     using value_type = T;
@@ -46,5 +47,33 @@ struct PageAllocator {
 
 template <class T>
 using PageVector = std::vector<T, PageAllocator<T>>;
+
+// Maps the pages of a stretch of a block that is about to be written whole in one system call, where each
+// page would otherwise fault in on its own at its first touch.
+void map_pages(void* block, std::size_t bytes);
+
+// How far ahead of an array's last element its room is committed as it grows: 64 KiB, sixteen pages in one
+// system call, where each would otherwise fault in at its first touch (bench/README.md).
+inline constexpr std::size_t committed_ahead = std::size_t{64} << 10;
+
+// Appends to an array that grows with the input: where it reaches a new stretch of its room, the stretch is
+// committed at once. Room it never reaches is never committed.
+template <class T>
+void append(PageVector<T>& vector, T const& value) {
+    constexpr std::size_t stretch = committed_ahead / sizeof(T);
+    std::size_t const size = vector.size();
+    if (size % stretch == 0 && size < vector.capacity())
+        map_pages(vector.data() + size, std::min(stretch, vector.capacity() - size) * sizeof(T));
+    vector.push_back(value);
+}
+
+// Count copies of value, all written at once, so all their room is committed at once.
+template <class T>
+void assign_filled(PageVector<T>& vector, std::size_t count, T const& value) {
+    vector.clear();
+    vector.reserve(count);
+    map_pages(vector.data(), count * sizeof(T));
+    vector.assign(count, value);
+}
 
 }  // namespace common

@@ -44,13 +44,13 @@ public:
     void push_back(Node const& node);
     // A record added as the reader meets it: its id, then its links one by one.
     void add_record(Id id) {
-        m_ids.push_back(id);
-        m_link_ends.push_back(static_cast<std::uint32_t>(m_links.size()));
+        common::append(m_ids, id);
+        common::append(m_link_ends, static_cast<std::uint32_t>(m_links.size()));
     }
     void add_link(Id link) {
         // Four bytes a record for where its links end: four billion links would take 32 GB before that.
         if (m_links.size() == UINT32_MAX) throw std::bad_alloc();
-        m_links.push_back(link);
+        common::append(m_links, link);
         ++m_link_ends.back();
     }
     void reserve(std::size_t records, std::size_t links);

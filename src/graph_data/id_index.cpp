@@ -23,7 +23,10 @@ std::size_t hashed_slots_for(std::size_t ids) { return std::bit_ceil(std::max<st
 
 }  // namespace
 
-IdIndex::IdIndex(std::size_t expected) : m_slots(hashed_slots_for(expected), 0) { m_ids.reserve(expected); }
+IdIndex::IdIndex(std::size_t expected) {
+    m_ids.reserve(expected);
+    common::assign_filled(m_slots, hashed_slots_for(expected), std::uint32_t{0});
+}
 
 IdIndex::IdIndex(std::size_t expected, IdRange range) {
     m_ids.reserve(expected);
@@ -33,9 +36,9 @@ IdIndex::IdIndex(std::size_t expected, IdRange range) {
     if (range.low <= range.high && width < 2 * std::max<std::size_t>(expected, 16)) {
         m_direct = true;
         m_low = range.low;
-        m_slots.assign(width + 1, 0);
+        common::assign_filled(m_slots, width + 1, std::uint32_t{0});
     } else {
-        m_slots.assign(hashed_slots_for(expected), 0);
+        common::assign_filled(m_slots, hashed_slots_for(expected), std::uint32_t{0});
     }
 }
 
@@ -59,7 +62,7 @@ std::pair<std::uint32_t, bool> IdIndex::add(Id id) {
     std::size_t const slot = m_direct ? id - m_low : hashed_slot(id);
     if (m_slots[slot] != 0) return {m_slots[slot] - 1, false};
     if (m_ids.size() >= UINT32_MAX - 1) throw std::bad_alloc();  // far more ids than memory holds
-    m_ids.push_back(id);
+    common::append(m_ids, id);
     if (!m_direct && m_ids.size() * 2 > m_slots.size()) hash_all(m_slots.size() * 2);
     else m_slots[slot] = static_cast<std::uint32_t>(m_ids.size());
     return {static_cast<std::uint32_t>(m_ids.size() - 1), true};
@@ -77,7 +80,7 @@ common::PageVector<Id> IdIndex::release_ids() && {
 // Every id kept, hashed into a table of that many slots.
 void IdIndex::hash_all(std::size_t slots) {
     m_direct = false;
-    m_slots.assign(slots, 0);
+    common::assign_filled(m_slots, slots, std::uint32_t{0});
     std::size_t const mask = m_slots.size() - 1;
     for (std::size_t number = 0; number < m_ids.size(); ++number) {
         std::size_t slot = static_cast<std::size_t>(mix(m_ids[number])) & mask;

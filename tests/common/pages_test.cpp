@@ -24,16 +24,22 @@ TEST(AllocatePages, GivesZeroedBlocksBelowAndAboveTheHugePageSize) {
     }
 }
 
-// A vector of every size the allocator treats apart: from the heap, and on huge pages.
+// A vector of every size the allocator treats apart, from the heap and on huge pages, appended to with its
+// room committed a stretch ahead, reserved or not, and filled at once: it holds what was put in it.
 TEST(PageAllocator, HoldsWhatAVectorPutsInIt) {
     for (std::size_t const count : {std::size_t{3}, std::size_t{20000}, std::size_t{300000}}) {
-        SCOPED_TRACE(count);
-        common::PageVector<std::uint32_t> numbers;
-        numbers.reserve(count);
-        for (std::uint32_t k = 0; k < count; ++k) numbers.push_back(k * 7);
-        common::PageVector<std::uint32_t> const copy = numbers;
-        ASSERT_EQ(copy.size(), count);
-        for (std::uint32_t k = 0; k < count; ++k) ASSERT_EQ(copy[k], k * 7);
+        for (bool const reserved : {true, false}) {
+            SCOPED_TRACE(testing::Message() << count << (reserved ? ", reserved" : ", grown"));
+            common::PageVector<std::uint32_t> numbers;
+            if (reserved) numbers.reserve(count + 5);
+            for (std::uint32_t k = 0; k < count; ++k) common::append(numbers, k * 7);
+            common::PageVector<std::uint32_t> const copy = numbers;
+            ASSERT_EQ(copy.size(), count);
+            for (std::uint32_t k = 0; k < count; ++k) ASSERT_EQ(copy[k], k * 7);
+            common::assign_filled(numbers, count / 2 + 1, std::uint32_t{9});
+            ASSERT_EQ(numbers.size(), count / 2 + 1);
+            EXPECT_TRUE(std::all_of(numbers.begin(), numbers.end(), [](std::uint32_t n) { return n == 9; }));
+        }
     }
 }
 

@@ -146,8 +146,9 @@ bool CoverPlan::fits(Canvas const& chart, ChartItems const& items) {
 }
 
 CoverPlan::CoverPlan(Canvas const& chart, Fonts& fonts, ChartItems const& items, std::span<std::uint16_t> last_covers)
-    : m_shows(items.count()), m_label_within(items.node_count(), not_walked) {
+    : m_shows(items.count()) {
     VERIFY(fits(chart, items));
+    common::assign_filled(m_label_within, items.node_count(), not_walked);
     std::vector<std::uint32_t> again;  // the nodes whose labels are drawn again and again, ascending
     for (std::uint32_t node = 0; node < items.node_count(); ++node)
         if (items.marked_again(node)) again.push_back(node);

@@ -12,10 +12,10 @@ ChartItems::ChartItems(graph_data::NodeTable&& nodes, PositionMap&& positions, g
     // each record's links end stays as the table had it.
     graph_data::NodeTable::Columns table = std::move(nodes).release();
     m_record_node.reserve(table.ids.size());
-    for (graph_data::Id const id : table.ids) m_record_node.push_back(node_of(id));
+    for (graph_data::Id const id : table.ids) common::append(m_record_node, node_of(id));
     decltype(table.ids)().swap(table.ids);  // freed, where clearing it would keep its memory
     m_link_node.reserve(table.links.size());
-    for (graph_data::Id const link : table.links) m_link_node.push_back(node_of(link));
+    for (graph_data::Id const link : table.links) common::append(m_link_node, node_of(link));
     decltype(table.links)().swap(table.links);
     m_link_ends = std::move(table.link_ends);
     // The ids of the path are the last to be found.

@@ -29,7 +29,7 @@ std::optional<PixelPoint> PositionMap::find(graph_data::Id id) const {
 void PositionMap::insert_or_assign(graph_data::Id id, ChartPoint chart_pt) {
     Pixel const pixel = narrowed(chart_to_pixel(chart_pt));
     auto const [number, fresh] = m_ids.add(id);
-    if (fresh) m_pixels.push_back(pixel);
+    if (fresh) common::append(m_pixels, pixel);
     else m_pixels[number] = pixel;
 }
 

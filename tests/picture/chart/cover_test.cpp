@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 #include <memory>
+#include <new>
+#include <span>
 #include <random>
 #include <string>
 #include <variant>
@@ -265,6 +267,18 @@ TEST_F(CoverTest, DrawsWhatEverythingDrawsPastTheRunsItKeeps) {
     EXPECT_GT(said.labels_as_runs, 0u);
     EXPECT_GT(said.labels_whole, 0u);
     ASSERT_EQ(plan_against_everything(items), "");
+}
+
+// The memory plans work in grows to what the largest asks; where that cannot be had, it holds nothing, and
+// the next, smaller request is served whole.
+TEST(PlanMemory, HoldsNothingAfterAFailedRequestAndServesTheNext) {
+    picture::PlanMemory memory;
+    EXPECT_EQ(memory.last_covers(1000).size(), 1000u);
+    EXPECT_THROW((void)memory.last_covers(std::size_t{1} << 42), std::bad_alloc);  // 8 TiB
+    std::span<std::uint16_t> const next = memory.last_covers(500);
+    ASSERT_EQ(next.size(), 500u);
+    std::fill(next.begin(), next.end(), std::uint16_t{7});  // the sanitizers watch that all of it is there
+    EXPECT_EQ(next[499], 7);
 }
 
 // What the plan says of an item, to hold one asking against another.
