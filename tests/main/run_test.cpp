@@ -1,6 +1,11 @@
 // The real program, run in a directory of its own: exact console bytes, exit status and files left.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "common/output.h"
 #include "support/run_app.h"
@@ -21,6 +26,28 @@ TEST(Run, PrintsTheWorkedExampleAndIgnoresItsArguments) {
     TempDir dir;
     dir.write("Data.txt", worked_example);
     auto const result = support::run_app(dir.path(), {.arguments = {"--ignored", "Other.txt"}});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, worked_example_output);
+    EXPECT_EQ(result.err, "");
+}
+
+// A named pipe has no size to read up to: it is read until its writer closes it, and the run is the
+// same as from a file.
+TEST(Run, ReadsDataTxtFromANamedPipeToItsEnd) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "Data.txt").c_str(), 0600), 0);
+    std::thread writer([&] {
+        int const fd = ::open((dir / "Data.txt").c_str(), O_WRONLY);  // waits for the program to open it
+        if (fd < 0) return;
+        std::string_view const text = worked_example;
+        (void)!::write(fd, text.data(), text.size());
+        ::close(fd);
+    });
+    auto const result = support::run_app(dir.path());
+    // A program that never opened it would leave the writer waiting: a reader that gives up frees it.
+    int const unblock = ::open((dir / "Data.txt").c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (unblock >= 0) ::close(unblock);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, worked_example_output);
     EXPECT_EQ(result.err, "");
