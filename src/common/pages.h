@@ -56,14 +56,21 @@ void map_pages(void* block, std::size_t bytes);
 // system call, where each would otherwise fault in at its first touch (bench/README.md).
 inline constexpr std::size_t committed_ahead = std::size_t{64} << 10;
 
+// Commits the stretch of the vector's room that its next element starts, as far as its room goes. Out
+// of line: it is called once a stretch, and the appends that call it must stay small enough to inline.
+template <class T>
+[[gnu::noinline]] void commit_stretch(PageVector<T>& vector) {
+    std::size_t const size = vector.size();
+    if (size < vector.capacity())
+        map_pages(vector.data() + size, std::min(committed_ahead / sizeof(T), vector.capacity() - size) * sizeof(T));
+}
+
 // Appends to an array that grows with the input: where it reaches a new stretch of its room, the stretch is
 // committed at once. Room it never reaches is never committed.
 template <class T>
-void append(PageVector<T>& vector, T const& value) {
-    constexpr std::size_t stretch = committed_ahead / sizeof(T);
-    std::size_t const size = vector.size();
-    if (size % stretch == 0 && size < vector.capacity())
-        map_pages(vector.data() + size, std::min(stretch, vector.capacity() - size) * sizeof(T));
+inline void append(PageVector<T>& vector, T const& value) {
+    if (vector.size() % (committed_ahead / sizeof(T)) == 0) [[unlikely]]
+        commit_stretch(vector);
     vector.push_back(value);
 }
 
