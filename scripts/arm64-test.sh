@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/setup.sh python3
 bash scripts/arm64-deps.sh
+. scripts/ccache.sh
 isal_libs=$root/build/arm64-deps/isal/usr/lib/aarch64-linux-gnu
 
 echo "== arm64 build"

@@ -2,7 +2,9 @@
 # Tries the project as a new user of a bare Debian system would (run as root): clones this checkout's
 # last commit into a copy of the pristine SUITE root (scripts/pristine-root.sh: bookworm for Debian 12,
 # trixie for Debian 13) at /root/project and runs COMMAND there, by default the README's two commands,
-# which must install all they need themselves. Uncommitted changes are not in the clone.
+# which must install all they need themselves. Uncommitted changes are not in the clone. The copy
+# borrows this machine's compiler cache (ccache, which the commands install for themselves), so the
+# same compiler does not compile the same sources twice.
 # usage: fresh-test.sh SUITE [COMMAND]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +14,7 @@ bash scripts/setup.sh git
 . scripts/pristine-root.sh
 
 root_open "$suite"
+root_lend_ccache
 git clone -q "$(pwd)" "$sysroot/root/project"
 echo "== on a pristine $suite root, commit $(git rev-parse --short HEAD): $command"
 start=$SECONDS

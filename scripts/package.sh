@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 # Folders the install step creates, and the package's own members, take their mode from the umask.
 umask 022
 bash scripts/setup.sh dpkg-dev groff-base mandoc lintian
+. scripts/ccache.sh
 
 echo "== manual page"
 warnings=$(groff -man -ww -z docs/loopgraph.1 2>&1) || true

@@ -13,6 +13,7 @@ if [ -n "${BINARY:-}" ]; then
     binary=$(realpath "$BINARY")
 else
     build=${BUILD:-build/release}
+    . scripts/ccache.sh
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF >/dev/null
     cmake --build "$build" -j2 >/dev/null
     binary=$(realpath "$build/loopgraph")

@@ -3,9 +3,9 @@
 # Debian machine (12 or 13) lacks (run as root). Every script installs what it needs through this one.
 set -euo pipefail
 
-# libisal-dev for the picture's deflate; libspng-dev (with zlib1g-dev) and pngcheck only read the
+# ccache for every build (scripts/ccache.sh); libisal-dev for the picture's deflate; libspng-dev (with zlib1g-dev) and pngcheck only read the
 # picture back in the tests.
-packages=(cmake ninja-build g++ pkg-config libgtest-dev
+packages=(cmake ninja-build g++ pkg-config ccache libgtest-dev
           libfontconfig-dev libfreetype-dev fonts-dejavu-core libisal-dev
           libspng-dev zlib1g-dev pngcheck "$@")
 missing=()

@@ -23,6 +23,7 @@ isal_versions=("$(linux_version libisal2)" 2.30.0-5)
 bash scripts/setup.sh dpkg-dev make nasm g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 \
     fonts-liberation2
 export DEBIAN_FRONTEND=noninteractive
+. scripts/ccache.sh
 
 # Source packages come from the same Debian suites as the binary ones.
 enable_deb_src() {
@@ -104,7 +105,7 @@ if [ ! -e "$stamp" ]; then
     echo "Cross-building ISA-L $version"
     # Upstream's own makefile for mingw, with nasm for its default yasm. It builds in the source tree,
     # which is ours alone. Only its tools would use threads, and its probe for them fails noisily.
-    isal_make=(make -C "$dir" -f Makefile.unx arch=mingw AS=nasm CC="$triplet-gcc-posix" AR="$triplet-ar"
+    isal_make=(make -C "$dir" -f Makefile.unx arch=mingw AS=nasm CC="ccache $triplet-gcc-posix" AR="$triplet-ar"
                have_threads=n)
     "${isal_make[@]}" -j 2 lib >/dev/null
     rm -f "$dir/isa-l.h"

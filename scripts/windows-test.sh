@@ -12,6 +12,7 @@ umask 022
 export TZ=UTC0
 bash scripts/setup.sh python3
 bash scripts/windows-deps.sh
+. scripts/ccache.sh
 
 echo "== Windows build"
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \

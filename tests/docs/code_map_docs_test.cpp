@@ -10,11 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "support/build_paths.h"
+
 namespace {
 
 // The section from its heading to the next heading of its level.
 std::string readme_section(std::string_view heading) {
-    std::ifstream in(std::filesystem::path(APP_SOURCE_DIR) / "README.md", std::ios::binary);
+    std::ifstream in(support::source_dir() / "README.md", std::ios::binary);
     std::string const text{std::istreambuf_iterator<char>(in), {}};
     std::size_t const start = text.find(heading);
     if (start == std::string::npos) return {};
@@ -47,7 +49,7 @@ TEST(ReadmeCodeMap, PlacesEveryFileOfSrc) {
     std::string const section = readme_section("## Where the code lives");
     ASSERT_FALSE(section.empty());
     std::set<std::string> const mapped = paths_in(section);
-    std::filesystem::path const src = std::filesystem::path(APP_SOURCE_DIR) / "src";
+    std::filesystem::path const src = support::source_dir() / "src";
     int files = 0;
     for (auto const& entry : std::filesystem::recursive_directory_iterator(src)) {
         if (!entry.is_regular_file()) continue;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/worked_example.h"
 
 namespace {
@@ -20,7 +21,7 @@ using support::worked_example;
 using support::worked_example_output;
 
 std::string read_source_file(std::filesystem::path const& relative) {
-    std::ifstream in(std::filesystem::path(APP_SOURCE_DIR) / relative, std::ios::binary);
+    std::ifstream in(support::source_dir() / relative, std::ios::binary);
     if (!in) ADD_FAILURE() << "cannot read " << relative;
     return {std::istreambuf_iterator<char>(in), {}};
 }

@@ -12,7 +12,7 @@ namespace {
 using picture::Rgb;
 using support::DecodedPng;
 
-constexpr Rgb background{38, 38, 36};
+constexpr Rgb background_colour{38, 38, 36};
 constexpr Rgb mark{72, 72, 68};
 constexpr Rgb text{250, 249, 245};
 constexpr Rgb palette_0{89, 79, 66};
@@ -55,7 +55,7 @@ bool has_pixel(DecodedPng const& png, std::uint32_t first_row, std::uint32_t las
 bool all_background(DecodedPng const& png, std::uint32_t first_row, std::uint32_t last_row) {
     for (std::uint32_t row = first_row; row <= last_row; ++row)
         for (std::uint32_t column = 0; column < png.width; ++column)
-            if (png.at(column, row) != background) return false;
+            if (png.at(column, row) != background_colour) return false;
     return true;
 }
 
@@ -76,7 +76,7 @@ TEST(Picture, FileFormatAndHeightFollowTheLoops) {
         for (picture::PixelPoint const p : {picture::PixelPoint{0, 0}, {799, 0}, {5, 400}, {795, 400},
                                             {400, 5}, {400, 795}, {0, static_cast<int>(c.height) - 1},
                                             {799, static_cast<int>(c.height) - 1}})
-            EXPECT_EQ(at(png, p), background) << p.column << ", " << p.row;
+            EXPECT_EQ(at(png, p), background_colour) << p.column << ", " << p.row;
     }
 }
 
@@ -95,7 +95,7 @@ TEST(Picture, DrawsLinksAndDiscsInTheMarkColourWithoutLoops) {
     for (auto const& [from, to] : {std::pair{node_a, node_b}, {node_b, node_c}, {node_c, node_a}})
         EXPECT_EQ(at(png, midpoint(from, to)), mark);
     for (auto const node : {node_a, node_b, node_c}) EXPECT_EQ(at(png, in_disc(node)), mark);
-    EXPECT_EQ(at(png, {400, 400}), background);
+    EXPECT_EQ(at(png, {400, 400}), background_colour);
 }
 
 TEST(Picture, OneLoopIsDrawnInThePaletteStart) {

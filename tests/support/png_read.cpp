@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
+
 namespace support {
 
 DecodedPng read_png_file(std::filesystem::path const& path) {
@@ -24,7 +26,7 @@ DecodedPng read_png_file(std::filesystem::path const& path) {
 }
 
 std::string pngcheck_problem(std::filesystem::path const& path) {
-    std::string const command = std::string{PNGCHECK_PATH} + " '" + path.string() + "' 2>&1";
+    std::string const command = pngcheck_path().string() + " '" + path.string() + "' 2>&1";
     std::FILE* const pipe = ::popen(command.c_str(), "r");
     if (!pipe) return "cannot run " + command;
     std::string output;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace support {
@@ -45,7 +46,7 @@ RunResult run_app(std::filesystem::path const& directory, RunOptions const& opti
 // The command line that starts `program`, before its own arguments: the program alone, or in a build
 // for another machine the emulator that CMake runs the tests with (CMAKE_CROSSCOMPILING_EMULATOR),
 // then the program. A child process started any other way would not run there.
-std::vector<std::string> program_command(std::filesystem::path const& program = APP_PATH);
+std::vector<std::string> program_command(std::filesystem::path const& program = app_path());
 
 // Whether programs run under an emulator, whose own needs (memory, a way to start the test binary
 // again) are not those of the program.

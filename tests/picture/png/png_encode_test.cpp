@@ -22,13 +22,12 @@
 namespace {
 
 using picture::Canvas;
-using png_testing::background;
 using png_testing::expect_contains;
 using png_testing::make_canvas;
 using png_testing::paint_marks;
 using png_testing::paint_noise;
 
-void paint_flat(Canvas& canvas) { canvas.fill(background); }
+void paint_flat(Canvas& canvas) { canvas.fill(png_testing::background); }
 
 // The whole file that the encoder makes of the canvas, or the encoder's first failure; in the memory
 // given, if any.

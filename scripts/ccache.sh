@@ -1,0 +1,18 @@
+# Sourced, from the project folder, by every script that compiles: each compile goes through ccache,
+# which scripts/setup.sh installs. The cache lives outside the checkout, where ccache keeps it for this
+# user (~/.cache/ccache, or CCACHE_DIR), so a fresh clone on the same machine finds what an earlier one
+# compiled, and scripts/fresh-test.sh lends it to the pristine roots.
+#
+# No path of the checkout gets into what ccache hashes, so clones in other folders share entries:
+# paths under the project folder are hashed relative to it (base_dir), and CMakeLists.txt maps the
+# folder out of the debug information (-ffile-prefix-map), which then keeps the working folder out of
+# the hash too. What ccache hands back is the object that compiling here would write, byte for byte:
+# scripts/package-twice.sh builds one of its two packages without taking anything from the cache.
+
+export CCACHE_BASEDIR
+CCACHE_BASEDIR=$(pwd)
+# The compiler is known by its bytes, not by when it was installed: a pristine root's copy of the same
+# compiler package is the same compiler.
+export CCACHE_COMPILERCHECK=content
+# CMake reads these when it first configures a build folder.
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
