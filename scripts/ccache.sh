@@ -6,8 +6,11 @@
 # No path of the checkout gets into what ccache hashes, so clones in other folders share entries:
 # paths under the project folder are hashed relative to it (base_dir), and CMakeLists.txt maps the
 # folder out of the debug information (-ffile-prefix-map), which then keeps the working folder out of
-# the hash too. What ccache hands back is the object that compiling here would write, byte for byte:
-# scripts/package-twice.sh builds one of its two packages without taking anything from the cache.
+# the hash too. The cache hands the compiler those paths relative to the build folder, which
+# CMakeLists.txt maps to the same place. What ccache hands back is the object that compiling here would
+# write, byte for byte: scripts/package-twice.sh builds one of its two packages without the cache at all
+# and compares. ccache leaves the prefix maps out of what it hashes, so a change to them wants the cache
+# emptied once (ccache -C).
 
 export CCACHE_BASEDIR
 CCACHE_BASEDIR=$(pwd)

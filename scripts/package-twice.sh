@@ -19,14 +19,14 @@ bash scripts/package.sh "$@" | tee "$work/first.log"
 first=$root/$(built "$work/first.log")
 
 # A path of another length and depth, files that carry the time of copying, nothing built yet. And
-# nothing taken from the compiler cache: the first build may have had every object from it, compiled
-# in another checkout at another time, and this one compiles each anew (storing it again), so that the
-# comparison still holds an object the cache handed out against one the compiler just wrote.
+# no compiler cache at all: the first build may have had every object from it, compiled in another
+# checkout at another time, and this one runs the compiler itself, on the paths as CMake gives them, so
+# that the comparison holds a package made with the cache against one made without it.
 again=$work/second/loopgraph
 mkdir -p "$again"
 tar -C "$root" --exclude=./build --exclude=./out -cf - . | tar -C "$again" -xmf -
-echo "== the package again, in $again, compiled anew"
-(cd "$again" && umask 002 && TZ=XYZ-14 CCACHE_RECACHE=1 bash scripts/package.sh "$@") >"$work/second.log" 2>&1 ||
+echo "== the package again, in $again, compiled without the compiler cache"
+(cd "$again" && umask 002 && TZ=XYZ-14 CCACHE_DISABLE=1 bash scripts/package.sh "$@") >"$work/second.log" 2>&1 ||
     { tail -n 30 "$work/second.log"; echo "the second build failed" >&2; exit 1; }
 second=$again/$(built "$work/second.log")
 
