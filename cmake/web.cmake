@@ -31,4 +31,4 @@ set_target_properties(loopgraph_web PROPERTIES OUTPUT_NAME loopgraph-web SUFFIX 
 target_compile_options(loopgraph_web PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${APP_WERROR}>:-Werror>)
 target_link_libraries(loopgraph_web PRIVATE loopgraph_core)
 target_link_options(loopgraph_web PRIVATE ${WEB_LINK_OPTIONS} -sENVIRONMENT=worker -sMODULARIZE=1
-                    -sEXPORT_NAME=createLoopgraph -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=FS,callMain,${WEB_STRING_HELPERS})
+                    -sEXPORT_NAME=createLoopgraph -sEXPORT_ES6=1 -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=FS,callMain,${WEB_STRING_HELPERS})

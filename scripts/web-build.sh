@@ -38,7 +38,7 @@ chmod +x "$node_dir/loopgraph"
 web_dir=build/web
 rm -rf "$web_dir"
 mkdir -p "$web_dir"
-cp web/index.html web/style.css web/app.js web/worker.js web/png-top.js "$web_dir/"
+cp web/index.html web/style.css web/app.js web/worker.js web/png-top.js web/sw.js web/icon.svg "$web_dir/"
 cp build/wasm/loopgraph-web.js build/wasm/loopgraph-web.wasm "$web_dir/"
 cp examples/Data.txt "$web_dir/example.txt"
 ship_shared "$web_dir"
