@@ -44,9 +44,16 @@ if [ ! -e "$stamp" ]; then
     echo "Building ISA-L $version for WebAssembly"
     # Upstream's portable build. Its aliases of the portable functions declare three of them with other
     # parameters than their definitions; a C linker lets that pass, but a WebAssembly call must match
-    # the callee's signature exactly, and wasm-opt rejects the program. The patch makes them agree.
-    patch -d "$dir" -p1 --forward --batch <scripts/web/isal-noarch-prototypes.patch >/dev/null ||
-        grep -q 'adler32_base counts in 32 bits' "$dir/igzip/igzip_base_aliases.c"
+    # the callee's signature exactly, and wasm-opt rejects the program: the aliases are made to agree.
+    # Each substitution names one declaration or wrapper as released, and leaves a fixed one alone.
+    perl -0pi -e '
+        s/uint32_t adler32_base\(uint32_t init, const unsigned char \*buf, uint64_t len\);/uint32_t adler32_base(uint32_t adler32, uint8_t * start, uint32_t length);/;
+        s/return adler32_base\(init, buf, len\);/for (; len > UINT32_MAX; buf += UINT32_MAX, len -= UINT32_MAX)\n\t\tinit = adler32_base(init, (uint8_t *) buf, UINT32_MAX);\n\treturn adler32_base(init, (uint8_t *) buf, (uint32_t) len);/;
+        s/void set_long_icf_fg(_base)?\(uint8_t \* next_in, uint8_t \* end_in,\s*struct deflate_icf \*match_lookup, struct level_buf \*level_buf\)/void set_long_icf_fg$1(uint8_t * next_in, uint64_t processed, uint64_t input_size,\n\t\t\t  struct deflate_icf *match_lookup)/g;
+        s/set_long_icf_fg_base\(next_in, end_in, match_lookup, level_buf\);/set_long_icf_fg_base(next_in, processed, input_size, match_lookup);/;
+        s/void gen_icf_map_h1_base\(struct isal_zstream \*stream,/uint64_t gen_icf_map_h1_base(struct isal_zstream *stream,/;
+        s/void gen_icf_map_lh1\(struct isal_zstream \*stream,\s*struct deflate_icf \*matches_icf_lookup, uint64_t input_size\)\s*\{\s*gen_icf_map_h1_base/uint64_t gen_icf_map_lh1(struct isal_zstream *stream,\n\t\t\t struct deflate_icf *matches_icf_lookup, uint32_t input_size)\n{\n\treturn gen_icf_map_h1_base/;
+    ' "$dir/igzip/igzip_base_aliases.c"
     isal_make=(make -C "$dir" -f Makefile.unx arch=noarch CC=emcc AR=emar have_threads=n)
     "${isal_make[@]}" -j 2 lib >/dev/null
     rm -f "$dir/isa-l.h"
