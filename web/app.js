@@ -197,10 +197,11 @@ document.addEventListener("drop", (event) => {
   if (file) openFile(file);
 });
 
-// Once loaded the page needs no network: the service worker keeps a copy of its files.
-if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
-
 await initialData();
 await assets;
 ui.run.disabled = false;
 document.body.dataset.ready = "true";
+
+// Once loaded the page needs no network: the service worker keeps a copy of its files. It is asked for
+// only now, so that its copying does not hold up the page's own first loads.
+if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
