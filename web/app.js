@@ -23,6 +23,7 @@ const number = new Intl.NumberFormat("en");
 // What the next run reads as Data.txt: the text box's text, or the bytes of a file too large for it.
 let dataBytes = null;
 let worker = null;
+let runs = 0;
 let urls = [];
 
 // Loaded once: the program compiled, and its two faces. Each run's worker gets them from here, so
@@ -169,7 +170,7 @@ async function run() {
     else if (message.type === "end") finish(message);
   };
   worker.onerror = (event) => finish({ status: null, diagnostic: `the worker failed: ${event.message}` });
-  worker.postMessage({ data, module, fonts });
+  worker.postMessage({ run: ++runs, data, module, fonts });
 }
 
 function cancel() {

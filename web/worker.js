@@ -1,7 +1,8 @@
 // One run of loopgraph, in a worker of its own: the page starts a fresh one for every run and ends it
 // after the run or at Cancel, so that all the memory a run took goes with the worker.
 //
-// In:  { data: Uint8Array (Data.txt), module: WebAssembly.Module, fonts: { normal, bold } (ArrayBuffers) }
+// In:  { run: a number of its own, data: Uint8Array (Data.txt), module: WebAssembly.Module,
+//        fonts: { normal, bold } (ArrayBuffers) }
 // Out: { type: "progress", stage: "candidates" | "rows", done, total }
 //      { type: "report", bytes, head?, tail? }        the report so far: its size, its first and last bytes
 //      { type: "end", status, diagnostic, report, picture, width, height, preview, previewRows }
@@ -22,11 +23,15 @@ const postEveryMs = 100;
 // page offers for download, so that a report of hundreds of megabytes never sits in memory; the first
 // and last bytes for the screen. Where that file system is missing, the bytes are kept as a Blob's parts.
 class ReportSink {
-  static async open() {
+  // Each run writes a file of its own: a cancelled run's worker may hold its file a moment longer. The
+  // reports of earlier runs are removed, those still held the next time.
+  static async open(run) {
     const sink = new ReportSink();
     try {
       const root = await navigator.storage.getDirectory();
-      sink.handle = await root.getFileHandle("report.txt", { create: true });
+      for await (const name of root.keys())
+        if (name.startsWith("report-")) await root.removeEntry(name).catch(() => {});
+      sink.handle = await root.getFileHandle(`report-${run}.txt`, { create: true });
       sink.access = await sink.handle.createSyncAccessHandle();
       sink.access.truncate(0);
     } catch {
@@ -114,8 +119,8 @@ function progressPoster() {
   };
 }
 
-async function run({ data, module, fonts }) {
-  const report = await ReportSink.open();
+async function run({ run, data, module, fonts }) {
+  const report = await ReportSink.open(run);
   const diagnostic = [];
   let status = null;
   const program = await createLoopgraph({
