@@ -8,7 +8,8 @@ root=$(pwd)
 start=$SECONDS
 took() { echo "web-test: $1 took $((SECONDS - start)) s"; start=$SECONDS; }
 
-bash scripts/setup.sh chromium chromium-driver python3-selenium
+# Google Benchmark only because bench/matrix.sh builds its tools, same_pixels among them, with the bench.
+bash scripts/setup.sh chromium chromium-driver python3-selenium libbenchmark-dev
 bash scripts/web-build.sh
 took "building the WebAssembly"
 
