@@ -164,6 +164,7 @@ class PageTest(unittest.TestCase):
         options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         self.addCleanup(self.driver.quit)
+        self.driver.set_script_timeout(180)  # a download of megabytes read back on a busy machine
 
     # --- driving the page
 
@@ -229,6 +230,9 @@ class PageTest(unittest.TestCase):
         page_png = self.download("picture-download")
         self.assertEqual(png_rows(page_png), png_rows(native.png.read_bytes()), "the pixels differ")
         self.assertIn("800 x 1,060 pixels", self.text("picture-size"))
+        # The whole page, the picture at its end included.
+        self.driver.set_window_size(1200, self.driver.execute_script("return document.documentElement.scrollHeight") + 140)
+        self.wait_for(lambda: self.driver.execute_script("return document.getElementById('picture').complete"), 10)
         ARTEFACTS.mkdir(parents=True, exist_ok=True)
         self.driver.save_screenshot(str(ARTEFACTS / "worked-example.png"))
 
@@ -248,11 +252,14 @@ class PageTest(unittest.TestCase):
         self.open()
         self.set_data(bench_data("report1000"))
         browser = self.driver.service.process.pid
-        seen, peak = set(), [0]
+        peak = [0]
+        # Every label the progress bar gets, as the page shows it, however busy the machine.
+        self.driver.execute_script(
+            "window.labels = []; const label = document.getElementById('progress-label');"
+            "new MutationObserver(() => labels.push(label.textContent))"
+            ".observe(label, { childList: true, characterData: true, subtree: true });")
 
         def watch():
-            value, maximum = self.progress()
-            seen.add((self.text("progress-label").split(":")[0], value < maximum))
             peak[0] = max(peak[0], renderer_memory_bytes(browser))
 
         self.run_to_end(seconds=300, during=watch)
@@ -266,7 +273,10 @@ class PageTest(unittest.TestCase):
             report.seek(report_bytes - (80 << 10))
             tail = report.read().decode()
         self.assertTrue(tail.endswith(self.text("report-tail")), "the tail on screen is not the report's end")
-        self.assertIn(("Candidate loops tested", True), seen, "no progress was shown while testing")
+        labels = self.driver.execute_script("return labels")
+        testing = [label for label in labels if label.startswith("Candidate loops tested: ")]
+        self.assertTrue(testing and testing[0] != testing[-1], f"no progress was shown while testing: {labels}")
+        self.assertTrue(any(label.startswith("Rows of the picture written: ") for label in labels), labels)
         value, maximum = self.progress()
         self.assertEqual(value, maximum)
         self.assertIn(f"{maximum:,} of {maximum:,}", self.text("progress-label"))
