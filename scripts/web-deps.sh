@@ -62,8 +62,12 @@ if [ ! -e "$stamp" ]; then
     rm -rf "$prefix/include/isa-l" "$prefix/include/isa-l.h"
     mkdir -p "$prefix/include/isa-l"
     cp "$dir/isa-l.h" "$prefix/include/isa-l.h"
-    for header in $(sed -n 's/^#include <isa-l\/\(.*\)>$/\1/p' "$dir/isa-l.h") types.h test.h; do
+    for header in $(sed -n 's/^#include <isa-l\/\(.*\)>$/\1/p' "$dir/isa-l.h"); do
         cp "$dir/include/$header" "$prefix/include/isa-l/$header"
+    done
+    # Two more that 2.30 installs and later releases no longer have.
+    for header in types.h test.h; do
+        [ ! -e "$dir/include/$header" ] || cp "$dir/include/$header" "$prefix/include/isa-l/$header"
     done
     cp "$dir/bin/isa-l.a" "$prefix/lib/libisal.a"
     rm -f "$prefix"/.libisal-*
