@@ -45,14 +45,15 @@ if [ ! -e "$stamp" ]; then
     # Upstream's portable build. Its aliases of the portable functions declare three of them with other
     # parameters than their definitions; a C linker lets that pass, but a WebAssembly call must match
     # the callee's signature exactly, and wasm-opt rejects the program: the aliases are made to agree.
-    # Each substitution names one declaration or wrapper as released, and leaves a fixed one alone.
+    # Each substitution names one declaration or wrapper as released, in either layout (2.31 reformatted
+    # the file), and leaves a fixed one alone.
     perl -0pi -e '
-        s/uint32_t adler32_base\(uint32_t init, const unsigned char \*buf, uint64_t len\);/uint32_t adler32_base(uint32_t adler32, uint8_t * start, uint32_t length);/;
-        s/return adler32_base\(init, buf, len\);/for (; len > UINT32_MAX; buf += UINT32_MAX, len -= UINT32_MAX)\n\t\tinit = adler32_base(init, (uint8_t *) buf, UINT32_MAX);\n\treturn adler32_base(init, (uint8_t *) buf, (uint32_t) len);/;
-        s/void set_long_icf_fg(_base)?\(uint8_t \* next_in, uint8_t \* end_in,\s*struct deflate_icf \*match_lookup, struct level_buf \*level_buf\)/void set_long_icf_fg$1(uint8_t * next_in, uint64_t processed, uint64_t input_size,\n\t\t\t  struct deflate_icf *match_lookup)/g;
-        s/set_long_icf_fg_base\(next_in, end_in, match_lookup, level_buf\);/set_long_icf_fg_base(next_in, processed, input_size, match_lookup);/;
-        s/void gen_icf_map_h1_base\(struct isal_zstream \*stream,/uint64_t gen_icf_map_h1_base(struct isal_zstream *stream,/;
-        s/void gen_icf_map_lh1\(struct isal_zstream \*stream,\s*struct deflate_icf \*matches_icf_lookup, uint64_t input_size\)\s*\{\s*gen_icf_map_h1_base/uint64_t gen_icf_map_lh1(struct isal_zstream *stream,\n\t\t\t struct deflate_icf *matches_icf_lookup, uint32_t input_size)\n{\n\treturn gen_icf_map_h1_base/;
+        s/uint32_t\s+adler32_base\s*\(\s*uint32_t\s+init,\s*const\s+unsigned\s+char\s*\*\s*buf,\s*uint64_t\s+len\s*\);/uint32_t adler32_base(uint32_t adler32, uint8_t *start, uint32_t length);/;
+        s/return\s+adler32_base\s*\(\s*init,\s*buf,\s*len\s*\);/for (; len > UINT32_MAX; buf += UINT32_MAX, len -= UINT32_MAX)\n\t\tinit = adler32_base(init, (uint8_t *) buf, UINT32_MAX);\n\treturn adler32_base(init, (uint8_t *) buf, (uint32_t) len);/;
+        s/void\s+set_long_icf_fg(_base)?\s*\(\s*uint8_t\s*\*\s*next_in,\s*uint8_t\s*\*\s*end_in,\s*struct\s+deflate_icf\s*\*\s*match_lookup,\s*struct\s+level_buf\s*\*\s*level_buf\s*\)/void set_long_icf_fg$1(uint8_t *next_in, uint64_t processed, uint64_t input_size,\n\t\t\t  struct deflate_icf *match_lookup)/g;
+        s/set_long_icf_fg_base\s*\(\s*next_in,\s*end_in,\s*match_lookup,\s*level_buf\s*\);/set_long_icf_fg_base(next_in, processed, input_size, match_lookup);/;
+        s/void\s+gen_icf_map_h1_base\s*\(/uint64_t gen_icf_map_h1_base(/;
+        s/void\s+gen_icf_map_lh1\s*\(\s*struct\s+isal_zstream\s*\*\s*stream,\s*struct\s+deflate_icf\s*\*\s*matches_icf_lookup,\s*uint64_t\s+input_size\s*\)\s*\{\s*gen_icf_map_h1_base/uint64_t gen_icf_map_lh1(struct isal_zstream *stream,\n\t\t\t struct deflate_icf *matches_icf_lookup, uint32_t input_size)\n{\n\treturn gen_icf_map_h1_base/;
     ' "$dir/igzip/igzip_base_aliases.c"
     isal_make=(make -C "$dir" -f Makefile.unx arch=noarch CC=emcc AR=emar have_threads=n)
     "${isal_make[@]}" -j 2 lib >/dev/null
