@@ -23,11 +23,14 @@ mkdir -p "$prefix/lib" "$prefix/include"
 
 fetch_source freetype "${freetype_versions[@]}"
 version=$src_version dir=$src_dir freetype_dir=$src_dir
-stamp=$prefix/.freetype-$version
+stamp=$prefix/.freetype-$version-wasm-eh
 if [ ! -e "$stamp" ]; then
     echo "Building FreeType $version for WebAssembly"
-    # The shipped faces are plain TrueType: no compressed fonts, no PNG glyphs, no shaping.
-    emcmake cmake -S "$dir" -B "$deps/build/freetype" -G Ninja -Wno-dev \
+    # The shipped faces are plain TrueType: no compressed fonts, no PNG glyphs, no shaping. FreeType's
+    # rasteriser longjmps; the program links WebAssembly exceptions, and emscripten 3.1.69 then wants
+    # setjmp built on them too (with its JavaScript longjmp instead, the link finds no emscripten_longjmp).
+    rm -rf "$deps/build/freetype"
+    emcmake cmake -S "$dir" -B "$deps/build/freetype" -G Ninja -Wno-dev -DCMAKE_C_FLAGS=-fwasm-exceptions \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
         -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_BZIP2=ON \
         -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_HARFBUZZ=ON >/dev/null
