@@ -25,6 +25,7 @@ import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common import utils as selenium_utils
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.common.action_chains import ActionChains
@@ -103,6 +104,21 @@ def png_size(png):
     return struct.unpack(">II", png[16:24])
 
 
+class LocalService(Service):
+    """chromedriver, reached at 127.0.0.1 rather than by the name localhost, which a bare system (a
+    debootstrap root) may have no /etc/hosts to resolve."""
+
+    def __init__(self):
+        super().__init__("/usr/bin/chromedriver")
+
+    @property
+    def service_url(self):
+        return f"http://127.0.0.1:{self.port}"
+
+    def is_connectable(self):
+        return selenium_utils.is_connectable(self.port, host="127.0.0.1")
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".js": "text/javascript",
                       ".wasm": "application/wasm"}
@@ -162,7 +178,7 @@ class PageTest(unittest.TestCase):
                                     "--js-flags=--expose-gc"]:
             options.add_argument(flag)
         options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        self.driver = webdriver.Chrome(service=LocalService(), options=options)
         self.addCleanup(self.driver.quit)
         self.driver.set_script_timeout(180)  # a download of megabytes read back on a busy machine
 
