@@ -50,9 +50,12 @@ if [ ! -e "$stamp" ]; then
     # the callee's signature exactly, and wasm-opt rejects the program: the aliases are made to agree.
     # Each substitution names one declaration or wrapper as released, in either layout (2.31 reformatted
     # the file), and leaves a fixed one alone.
-    perl -0pi -e '
-        s/uint32_t\s+adler32_base\s*\(\s*uint32_t\s+init,\s*const\s+unsigned\s+char\s*\*\s*buf,\s*uint64_t\s+len\s*\);/uint32_t adler32_base(uint32_t adler32, uint8_t *start, uint32_t length);/;
-        s/return\s+adler32_base\s*\(\s*init,\s*buf,\s*len\s*\);/for (; len > UINT32_MAX; buf += UINT32_MAX, len -= UINT32_MAX)\n\t\tinit = adler32_base(init, (uint8_t *) buf, UINT32_MAX);\n\treturn adler32_base(init, (uint8_t *) buf, (uint32_t) len);/;
+    # adler32_base counted its length in 32 bits up to 2.30; its aliases are fixed only where it does.
+    adler32_32bit=0
+    grep -Eq 'adler32_base\(.*uint32_t length' "$dir/igzip/adler32_base.c" && adler32_32bit=1
+    ADLER32_32BIT=$adler32_32bit perl -0pi -e '
+        $ENV{ADLER32_32BIT} and s/uint32_t\s+adler32_base\s*\(\s*uint32_t\s+init,\s*const\s+unsigned\s+char\s*\*\s*buf,\s*uint64_t\s+len\s*\);/uint32_t adler32_base(uint32_t adler32, uint8_t *start, uint32_t length);/;
+        $ENV{ADLER32_32BIT} and s/return\s+adler32_base\s*\(\s*init,\s*buf,\s*len\s*\);/for (; len > UINT32_MAX; buf += UINT32_MAX, len -= UINT32_MAX)\n\t\tinit = adler32_base(init, (uint8_t *) buf, UINT32_MAX);\n\treturn adler32_base(init, (uint8_t *) buf, (uint32_t) len);/;
         s/void\s+set_long_icf_fg(_base)?\s*\(\s*uint8_t\s*\*\s*next_in,\s*uint8_t\s*\*\s*end_in,\s*struct\s+deflate_icf\s*\*\s*match_lookup,\s*struct\s+level_buf\s*\*\s*level_buf\s*\)/void set_long_icf_fg$1(uint8_t *next_in, uint64_t processed, uint64_t input_size,\n\t\t\t  struct deflate_icf *match_lookup)/g;
         s/set_long_icf_fg_base\s*\(\s*next_in,\s*end_in,\s*match_lookup,\s*level_buf\s*\);/set_long_icf_fg_base(next_in, processed, input_size, match_lookup);/;
         s/void\s+gen_icf_map_h1_base\s*\(/uint64_t gen_icf_map_h1_base(/;

@@ -10,6 +10,9 @@ took() { echo "web-test: $1 took $((SECONDS - start)) s"; start=$SECONDS; }
 
 # Google Benchmark only because bench/matrix.sh builds its tools, same_pixels among them, with the bench.
 bash scripts/setup.sh chromium chromium-driver python3-selenium libbenchmark-dev
+# chromedriver reaches the browser it starts by the name localhost, which a bare Debian root made by
+# debootstrap cannot resolve: it has no /etc/hosts at all. Any installed system names it there.
+getent hosts localhost >/dev/null || echo "127.0.0.1 localhost" >>/etc/hosts
 bash scripts/web-build.sh
 took "building the WebAssembly"
 
