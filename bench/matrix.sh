@@ -16,7 +16,8 @@
 #   CASES="ring100k ring1m"    a choice of: example report300 report1000 ring10k ring100k ring1m
 #                              nodes20k loops1001 loops5005 complete200 (all by default)
 #   ROUNDS=9  EXAMPLE_ROUNDS=31  MILLION_ROUNDS=3     pairs per case: the worked example runs for tens
-#                              of milliseconds and wants many; the million-record table, seconds
+#                              of milliseconds and wants many; the million-record table, seconds. With
+#                              0 pairs, a case is only compared.
 #   BUILD=build/release        where measure_run and same_pixels are built (-DAPP_BENCH=ON)
 set -euo pipefail
 # Paths given by the caller are taken from where the caller stands.
@@ -124,6 +125,7 @@ for case in $cases; do
     [ "$verdict" = same ] || differs=1
     ratios=() new_walls=() old_walls=() new_peak=0 old_peak=0
     pairs=$(pairs_of "$case")
+    if ((pairs == 0)); then echo "$case: $verdict"; continue; fi  # only compared
     for pair in $(seq "$pairs"); do
         if ((pair % 2)); then
             timed "$case" "$baseline" old_wall old_kib
@@ -147,6 +149,7 @@ for case in $cases; do
         "$(awk -v n="$new_peak" -v o="$old_peak" 'BEGIN { printf "%.1f / %.1f", n / 1024, o / 1024 }')")")
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+((${#rows[@]})) || exit "$differs"
 echo
 printf '| %-11s | %-43s | %8s | %6s | %8s | %-14s | %5s | %15s | %s | %20s | %21s |\n' case workload Data.txt loops \
     report output pairs "this / baseline" "min–max  " "wall, this / base" "peak MiB, this / base"

@@ -9,12 +9,8 @@ deps=$root/build/win-deps
 prefix=$deps/prefix
 triplet=x86_64-w64-mingw32
 toolchain=$root/cmake/mingw-w64.cmake
+source scripts/debian-source.sh
 
-# The version of a library the Linux build links: the native one's, as other architectures may be
-# installed too.
-linux_version() {
-    dpkg-query -W -f='${source:Version}' "$1:$(dpkg --print-architecture)" 2>/dev/null || true
-}
 # Prefer the FreeType the Linux build links, so both programs rasterise glyphs identically.
 freetype_versions=("$(linux_version libfreetype6)" 2.12.1+dfsg-5+deb12u4 2.12.1+dfsg-5+deb12u3 2.12.1+dfsg-5)
 # The ISA-L the Linux build links (Debian 12's), so both programs deflate the picture alike.
@@ -24,57 +20,6 @@ bash scripts/setup.sh dpkg-dev make nasm g++-mingw-w64-x86-64-posix libz-mingw-w
     fonts-liberation2
 export DEBIAN_FRONTEND=noninteractive
 . scripts/ccache.sh
-
-# Source packages come from the same Debian suites as the binary ones.
-enable_deb_src() {
-    local list=/etc/apt/sources.list.d/loopgraph-deb-src.sources
-    [ -e "$list" ] && return 1
-    local file
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -e "$file" ] || continue
-        grep -q '^URIs:.*debian' "$file" || continue
-        grep -q '^Types:.*deb-src' "$file" && continue
-        sed 's/^Types: *deb *$/Types: deb-src/' "$file" >>"$list"
-        echo >>"$list"
-    done
-    if [ -f /etc/apt/sources.list ]; then
-        grep -E '^deb [^#]*debian' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
-            >/etc/apt/sources.list.d/loopgraph-deb-src.list || true
-    fi
-    touch "$list"
-}
-
-# Unpacks the first of the given versions that the archive still serves, with Debian's patches applied,
-# into build/win-deps/src; sets src_version and src_dir.
-sources_refreshed=false
-get_source() {
-    local package=$1 version=$2 into=$deps/src/$package-$2
-    src_dir=$(find "$into" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n1)
-    [ -n "$src_dir" ] && return 0
-    rm -rf "$into"
-    mkdir -p "$into"
-    (cd "$into" && apt-get source -qq "$package=$version" >/dev/null 2>&1) || return 1
-    src_dir=$(find "$into" -mindepth 1 -maxdepth 1 -type d | head -n1)
-}
-fetch_source() {
-    local package=$1 version
-    shift
-    for version in "$@"; do
-        [ -n "$version" ] || continue
-        src_version=$version
-        get_source "$package" "$version" && return 0
-        if [ "$sources_refreshed" = false ]; then
-            enable_deb_src || true
-            apt-get update -qq
-            sources_refreshed=true
-            get_source "$package" "$version" && return 0
-        fi
-        echo "source $package=$version is not in the archive, trying an older one" >&2
-        rm -rf "$deps/src/$package-$version"
-    done
-    echo "no source of $package could be fetched" >&2
-    exit 1
-}
 
 mkdir -p "$prefix/lib" "$prefix/include"
 # libspng was linked in before the program wrote its own PNG container; a prefix from then keeps no trace.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/id_text.h"
+#include "common/progress.h"
 #include "graph_data/id_index.h"
 
 namespace loop_check {
@@ -104,7 +105,12 @@ void test_loops(graph_data::NodeTable const& nodes, graph_data::Path const& path
     PathFacts const facts(nodes, path);
     std::string header;
     std::string closing;
+    // A path of n ids has n - 2 - start candidates from each start: (n - 1)(n - 2) / 2 in all.
+    std::uint64_t const candidates = std::uint64_t{path.size() - 1} * (path.size() - 2) / 2;
+    std::uint64_t tested = 0;
     for (std::size_t start = 0; start + 2 < path.size(); ++start) {
+        common::report_progress(common::Stage::candidates, tested, candidates);
+        tested += path.size() - 2 - start;
         // All candidates from one start share their steps up to the last: one walk serves them all.
         header.assign("Testing Path: ");
         closing.clear();
@@ -125,6 +131,7 @@ void test_loops(graph_data::NodeTable const& nodes, graph_data::Path const& path
             }
         }
     }
+    common::report_progress(common::Stage::candidates, candidates, candidates);
 }
 
 std::size_t loop_list_line_count(graph_data::LoopList const& loops) { return loops.size() + 1; }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/progress.h"
 #include "picture/chart/chart.h"
 #include "picture/chart/cover.h"
 #include "picture/chart/items.h"
@@ -24,9 +25,11 @@ common::Status save_rows(std::string const& file_name, PictureRows& rows) {
     auto png = PngFile::create(file_name, canvas_width, rows.height());
     common::Status written = png.ok() ? common::success() : common::Status{png.error()};
     for (std::uint32_t row = 0; row < rows.height(); ++row) {
+        common::report_progress(common::Stage::rows, row, rows.height());
         std::uint8_t const* data = rows.next();
         if (written.ok()) written = png.value()->write_row(data);
     }
+    common::report_progress(common::Stage::rows, rows.height(), rows.height());
     if (written.ok()) written = png.value()->finish();
     return written;
 }

@@ -81,17 +81,22 @@ public:
         fs::path const& dir = m_dir.emplace().path();
         fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
-        m_program = dir / app_path().filename();
-        fs::copy_file(app_path(), m_program);
+        m_program = dir / program_path().filename();
+        fs::copy_file(program_path(), m_program);
     }
     std::filesystem::path const& program() const { return m_program; }
 
 private:
     std::optional<TempDir> m_dir;
-    std::filesystem::path m_program = app_path();
+    std::filesystem::path m_program = program_path();
 };
 
 }  // namespace
+
+std::filesystem::path program_path() {
+    char const* const other = std::getenv("LOOPGRAPH_PROGRAM");
+    return other && *other ? std::filesystem::path(other) : app_path();
+}
 
 std::vector<std::string> program_command(std::filesystem::path const& program) {
     std::vector<std::string> command;

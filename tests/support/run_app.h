@@ -43,10 +43,14 @@ struct RunResult {
 // another machine with no emulator to run it) throws at once.
 RunResult run_app(std::filesystem::path const& directory, RunOptions const& options = {});
 
+// The program that the tests start: this build's (app_path()), or the one that LOOPGRAPH_PROGRAM names, so
+// that the same tests run against another build of it (the WebAssembly one under Node, by its wrapper).
+std::filesystem::path program_path();
+
 // The command line that starts `program`, before its own arguments: the program alone, or in a build
 // for another machine the emulator that CMake runs the tests with (CMAKE_CROSSCOMPILING_EMULATOR),
 // then the program. A child process started any other way would not run there.
-std::vector<std::string> program_command(std::filesystem::path const& program = app_path());
+std::vector<std::string> program_command(std::filesystem::path const& program = program_path());
 
 // Whether programs run under an emulator, whose own needs (memory, a way to start the test binary
 // again) are not those of the program.

@@ -1,0 +1,34 @@
+# The WebAssembly build (scripts/web-build.sh, with Debian's emscripten): the same program linked twice,
+# for the two hosts that run it. Only what the platform gives differs: the console, the files, where the
+# fonts are, and that ISA-L's deflate runs as its portable C code.
+
+# A stop travels as an exception to main, which emscripten would turn into an abort unless told to catch
+# it; WebAssembly's own exceptions cost nothing where none is thrown, unlike emscripten's JavaScript ones.
+target_compile_options(loopgraph_core PUBLIC -fwasm-exceptions)
+target_link_options(loopgraph_core INTERFACE -fwasm-exceptions)
+
+# Both: memory grows with the input, as the native program's does; no eval or new Function, so the page's
+# Content-Security-Policy needs only 'wasm-unsafe-eval'. The report's and Data.txt's 64 KiB buffers live
+# on the stack, and emscripten's default stack can be as small as 64 KiB.
+# The font lookup's JavaScript needs the two string helpers, which newer releases leave out unless asked.
+set(WEB_LINK_OPTIONS -sALLOW_MEMORY_GROWTH=1 -sDYNAMIC_EXECUTION=0 -sTOTAL_STACK=1MB -sEXIT_RUNTIME=1)
+set(WEB_STRING_HELPERS stringToUTF8,lengthBytesUTF8)
+
+# loopgraph.js, the console program under Node.js: the real files of its folder and of its fonts
+# (NODERAWFS, whose standard output goes through fs.writeSync, byte for byte); the WebAssembly inside the
+# script (SINGLE_FILE), since the loader would fetch() a file path under Node 18 and later.
+set_target_properties(loopgraph PROPERTIES SUFFIX .js)
+target_link_options(loopgraph PRIVATE ${WEB_LINK_OPTIONS} -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1
+                    -sEXPORTED_RUNTIME_METHODS=${WEB_STRING_HELPERS}
+                    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/node-pre.js")
+set_property(TARGET loopgraph APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/node-pre.js)
+
+# loopgraph-web.js and loopgraph-web.wasm, for the page's worker: a factory that the worker calls once per
+# run, with Data.txt and the fonts in the module's own memory file system and standard output handed to
+# the worker as it is written (web/worker.js).
+add_executable(loopgraph_web src/main/main.cpp)
+set_target_properties(loopgraph_web PROPERTIES OUTPUT_NAME loopgraph-web SUFFIX .js)
+target_compile_options(loopgraph_web PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${APP_WERROR}>:-Werror>)
+target_link_libraries(loopgraph_web PRIVATE loopgraph_core)
+target_link_options(loopgraph_web PRIVATE ${WEB_LINK_OPTIONS} -sENVIRONMENT=worker -sMODULARIZE=1
+                    -sEXPORT_NAME=createLoopgraph -sEXPORT_ES6=1 -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=FS,callMain,${WEB_STRING_HELPERS})

@@ -1,0 +1,428 @@
+"""The page in a real browser: Debian's chromium, headless, driven by chromium-driver through Debian's
+python3-selenium, against build/web served on this machine. Every run's report and picture are held
+against the native program's, run on the same Data.txt with the same faces.
+
+    python3 -m unittest tests/web/page_test.py     (scripts/web-test.sh runs it after building)
+
+LOOPGRAPH_NATIVE names the native program (build/test-plain/loopgraph by default); LOOPGRAPH_WEB_ARTEFACTS
+the folder for the screenshot after the worked example (build/web-test by default).
+"""
+
+import base64
+import functools
+import http.server
+import json
+import os
+import pathlib
+import socketserver
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common import utils as selenium_utils
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.common.action_chains import ActionChains
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+PAGE = ROOT / "build" / "web"
+NATIVE = pathlib.Path(os.environ.get("LOOPGRAPH_NATIVE", ROOT / "build" / "test-plain" / "loopgraph"))
+ARTEFACTS = pathlib.Path(os.environ.get("LOOPGRAPH_WEB_ARTEFACTS", ROOT / "build" / "web-test"))
+FACES = pathlib.Path("/usr/share/fonts/truetype/dejavu")
+EXAMPLE = (ROOT / "examples" / "Data.txt").read_bytes()
+EXAMPLE_OUTPUT = (ROOT / "examples" / "expected-output.txt").read_bytes()
+MALFORMED = b"1:2\n2:3x\n1,2,1\n"
+LAUNCH_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync"]
+
+
+@functools.cache
+def bench_data(name):
+    """A workload of the bench matrix, made by the same shell function that the bench uses."""
+    function = {"report1000": "report_data 1000", "loops5005": "loops_data 102 46",
+                "complete200": "loops_data 200 1"}[name]
+    return subprocess.run(["bash", "-c", f"source bench/common.sh && {function}"], cwd=ROOT, check=True,
+                          capture_output=True).stdout
+
+
+class Native:
+    """The native program on a Data.txt, its faces pinned to DejaVu Sans as the page's are."""
+
+    def __init__(self, data):
+        self.dir = tempfile.TemporaryDirectory()
+        folder = pathlib.Path(self.dir.name)
+        (folder / "fonts.conf").write_text(
+            '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n<fontconfig>\n'
+            f"<dir>{FACES}</dir><cachedir>{folder / 'cache'}</cachedir>\n"
+            '<alias binding="same"><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer>'
+            "</alias>\n</fontconfig>\n")
+        (folder / "Data.txt").write_bytes(data)
+        with open(folder / "report.txt", "wb") as out:
+            run = subprocess.run([str(NATIVE)], cwd=folder, stdout=out, stderr=subprocess.PIPE,
+                                 env=dict(os.environ, FONTCONFIG_FILE=str(folder / "fonts.conf")))
+        self.status, self.err = run.returncode, run.stderr.decode()
+        self.report = folder / "report.txt"
+        self.png = folder / "graph.png"
+
+
+def png_rows(png):
+    """Width, height and the unfiltered rows of an 8-bit RGB PNG, decoded here with zlib alone."""
+    assert png[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    at, idat, width, height = 8, [], 0, 0
+    while at < len(png):
+        (length,), kind = struct.unpack(">I", png[at:at + 4]), png[at + 4:at + 8]
+        data = png[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", data[:10])
+            assert (depth, colour) == (8, 2), "not 8-bit RGB"
+        elif kind == b"IDAT":
+            idat.append(data)
+        at += 12 + length
+    raw, stride = zlib.decompress(b"".join(idat)), 1 + width * 3
+    assert len(raw) == stride * height, "the image data does not fill the picture"
+    rows, above = [], bytearray(width * 3)
+    for y in range(height):
+        kind, row = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
+        for i in range(len(row)):
+            a = row[i - 3] if i >= 3 else 0
+            b, c = above[i], above[i - 3] if i >= 3 else 0
+            p = a + b - c
+            paeth = a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else b if abs(p - b) <= abs(p - c) else c
+            row[i] = (row[i] + (0, a, b, (a + b) // 2, paeth)[kind]) & 0xFF
+        rows.append(bytes(row))
+        above = row
+    return width, height, rows
+
+
+def png_size(png):
+    return struct.unpack(">II", png[16:24])
+
+
+class LocalService(Service):
+    """chromedriver, reached at 127.0.0.1 rather than by the name localhost, which a bare system (a
+    debootstrap root) may have no /etc/hosts to resolve."""
+
+    def __init__(self):
+        super().__init__("/usr/bin/chromedriver")
+
+    @property
+    def service_url(self):
+        return f"http://127.0.0.1:{self.port}"
+
+    def is_connectable(self):
+        return selenium_utils.is_connectable(self.port, host="127.0.0.1")
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".js": "text/javascript",
+                      ".wasm": "application/wasm"}
+
+    def log_message(self, *args):
+        pass
+
+
+class Server:
+    """build/web on a free port of this machine, as `python3 -m http.server -d build/web` serves it."""
+
+    def __init__(self):
+        handler = functools.partial(QuietHandler, directory=str(PAGE))
+        self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
+        self.httpd.daemon_threads = True
+        self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def renderer_memory_bytes(browser_pid):
+    """The anonymous resident memory of the browser's renderer processes, where the page, its workers and
+    their WebAssembly memories live; the code and files that every process maps count in none of them."""
+    children = {}
+    for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
+        try:
+            fields = stat.read_text().rsplit(")", 1)[1].split()
+            children.setdefault(int(fields[1]), []).append(int(stat.parent.name))
+        except (OSError, IndexError, ValueError):
+            pass
+    total, todo = 0, [browser_pid]
+    while todo:
+        pid = todo.pop()
+        todo += children.get(pid, [])
+        try:
+            if b"--type=renderer" in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes():
+                status = pathlib.Path(f"/proc/{pid}/status").read_text()
+                total += int(status.split("RssAnon:")[1].split()[0]) * 1024
+        except (OSError, IndexError):
+            pass
+    return total
+
+
+class PageTest(unittest.TestCase):
+    def setUp(self):
+        self.server = Server()
+        self.addCleanup(self.server.stop)
+        self.profile = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
+        self.addCleanup(self.profile.cleanup)
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        # gc() lets a measure of memory leave out what is garbage already.
+        for flag in LAUNCH_FLAGS + ["--window-size=1200,1600", f"--user-data-dir={self.profile.name}",
+                                    "--js-flags=--expose-gc"]:
+            options.add_argument(flag)
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+        self.driver = webdriver.Chrome(service=LocalService(), options=options)
+        self.addCleanup(self.driver.quit)
+        self.driver.set_script_timeout(180)  # a download of megabytes read back on a busy machine
+
+    # --- driving the page
+
+    def open(self, fragment="", strict=False):
+        # The page's policy lets it fetch its own files only, not the blobs it offers for download, which
+        # the tests read back; so they lift it, but for the test of the policy itself.
+        self.driver.execute_cdp_cmd("Page.setBypassCSP", {"enabled": not strict})
+        self.driver.get_log("performance")  # the browser's own start page is not the page's doing
+        self.driver.get(self.server.origin + "/" + fragment)
+        self.wait_for(lambda: self.driver.execute_script("return document.body.dataset.ready") == "true", 30)
+
+    def wait_for(self, condition, seconds):
+        deadline = time.monotonic() + seconds
+        while not condition():
+            if time.monotonic() > deadline:
+                self.fail(f"waited {seconds} s in vain; the page says: {self.text('status')!r}")
+            time.sleep(0.05)
+
+    def element(self, id):
+        return self.driver.find_element(By.ID, id)
+
+    def text(self, id):
+        return self.driver.execute_script("return document.getElementById(arguments[0]).textContent", id)
+
+    def set_data(self, data):
+        self.driver.execute_script(
+            "const box = document.getElementById('data'); box.value = arguments[0];"
+            "box.dispatchEvent(new Event('input'));", data.decode())
+
+    def run_to_end(self, seconds=120, during=None):
+        self.element("run").click()
+        self.wait_for(lambda: (during() if during else None) or "exit status" in self.text("status")
+                      or "failed" in self.text("status"), seconds)
+
+    def download(self, id):
+        """The bytes behind a download link, as the browser holds them."""
+        href = self.element(id).get_attribute("href")
+        encoded = self.driver.execute_async_script(
+            "const done = arguments[1];"
+            "fetch(arguments[0]).then(r => r.blob()).then(b => { const reader = new FileReader();"
+            "reader.onload = () => done(reader.result.split(',')[1]); reader.readAsDataURL(b); });", href)
+        return base64.b64decode(encoded)
+
+    def download_size(self, id):
+        href = self.element(id).get_attribute("href")
+        return self.driver.execute_async_script(
+            "const done = arguments[1]; fetch(arguments[0]).then(r => r.blob()).then(b => done(b.size));", href)
+
+    def progress(self):
+        return self.driver.execute_script(
+            "const p = document.getElementById('progress'); return [p.value, p.max]")
+
+    # --- the tests
+
+    def test_worked_example_prints_and_draws_as_the_native_program(self):
+        self.open()
+        self.assertEqual(self.element("data").get_attribute("value").encode(), EXAMPLE)
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        native = Native(EXAMPLE)
+        page_png = self.download("picture-download")
+        self.assertEqual(png_rows(page_png), png_rows(native.png.read_bytes()), "the pixels differ")
+        self.assertIn("800 x 1,060 pixels", self.text("picture-size"))
+        # The whole page, the picture at its end included.
+        self.driver.set_window_size(1200, self.driver.execute_script("return document.documentElement.scrollHeight") + 140)
+        self.wait_for(lambda: self.driver.execute_script("return document.getElementById('picture').complete"), 10)
+        ARTEFACTS.mkdir(parents=True, exist_ok=True)
+        self.driver.save_screenshot(str(ARTEFACTS / "worked-example.png"))
+
+    def test_malformed_number_stops_with_status_101_and_the_diagnostic(self):
+        self.open()
+        self.set_data(MALFORMED)
+        self.run_to_end()
+        native = Native(MALFORMED)
+        self.assertEqual(native.status, 101)
+        self.assertEqual(self.text("status"), "Stopped: exit status 101.")
+        self.assertEqual(self.text("diagnostic"), native.err)
+        self.assertTrue(self.element("diagnostic").is_displayed())
+        self.assertEqual(self.download("report-download"), native.report.read_bytes())
+        self.assertEqual(self.text("picture-size"), "No picture was drawn.")
+
+    def test_report1000_streams_to_its_end_in_bounded_memory(self):
+        self.open()
+        self.set_data(bench_data("report1000"))
+        browser = self.driver.service.process.pid
+        peak = [0]
+        # Every label the progress bar gets, as the page shows it, however busy the machine.
+        self.driver.execute_script(
+            "window.labels = []; const label = document.getElementById('progress-label');"
+            "new MutationObserver(() => labels.push(label.textContent))"
+            ".observe(label, { childList: true, characterData: true, subtree: true });")
+
+        def watch():
+            peak[0] = max(peak[0], renderer_memory_bytes(browser))
+
+        self.run_to_end(seconds=300, during=watch)
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        native = Native(bench_data("report1000"))
+        report_bytes = native.report.stat().st_size
+        self.assertGreater(report_bytes, 390_000_000)
+        self.assertEqual(self.download_size("report-download"), report_bytes)
+        self.assertIn(f"{report_bytes:,} bytes printed", self.text("report-size"))
+        with open(native.report, "rb") as report:
+            report.seek(report_bytes - (80 << 10))
+            tail = report.read().decode()
+        self.assertTrue(tail.endswith(self.text("report-tail")), "the tail on screen is not the report's end")
+        labels = self.driver.execute_script("return labels")
+        testing = [label for label in labels if label.startswith("Candidate loops tested: ")]
+        self.assertTrue(testing and testing[0] != testing[-1], f"no progress was shown while testing: {labels}")
+        self.assertTrue(any(label.startswith("Rows of the picture written: ") for label in labels), labels)
+        value, maximum = self.progress()
+        self.assertEqual(value, maximum)
+        self.assertIn(f"{maximum:,} of {maximum:,}", self.text("progress-label"))
+        print(f"\nreport1000: {report_bytes:,} bytes of report; the renderers' peak memory {peak[0] / 2**20:.0f} MiB",
+              flush=True)
+        self.assertLess(peak[0], 256 * 2**20, "the tab holds the report in memory")
+
+    def test_loops5005_is_offered_whole_and_shows_its_top(self):
+        self.open()
+        with tempfile.TemporaryDirectory() as folder:
+            data = pathlib.Path(folder) / "Data.txt"
+            data.write_bytes(bench_data("loops5005"))
+            self.element("file").send_keys(str(data))
+            self.wait_for(lambda: "Opened Data.txt" in self.text("data-note"), 10)
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        png = self.download("picture-download")
+        self.assertEqual(png_size(png), (800, 201140))
+        self.assertIn("800 x 201,140 pixels", self.text("picture-size"))
+        self.assertEqual(self.element("picture-download").get_attribute("download"), "graph.png")
+        self.assertEqual(self.element("report-download").get_attribute("download"), "report.txt")
+        shown = self.driver.execute_script(
+            "const img = document.getElementById('picture'); return [img.complete, img.naturalWidth, img.naturalHeight]")
+        self.assertEqual(shown, [True, 800, 4096])
+        native = Native(bench_data("loops5005"))
+        self.assertEqual(png_rows(png)[2][:4096], png_rows(native.png.read_bytes())[2][:4096])
+
+    def test_cancel_ends_a_run_at_once_and_the_next_run_works(self):
+        self.open()
+        self.set_data(bench_data("complete200"))  # 788,980 rows of picture: seconds of work
+        self.element("run").click()
+        self.wait_for(lambda: self.text("progress-label").startswith("Rows"), 60)
+        self.element("cancel").click()
+        self.assertEqual(self.text("status"), "Cancelled.")
+        size = self.text("report-size")
+        time.sleep(1)
+        self.assertEqual(self.text("status"), "Cancelled.")
+        self.assertEqual(self.text("report-size"), size, "the cancelled run goes on printing")
+        self.assertTrue(self.element("run").is_enabled())
+        self.assertFalse(self.element("cancel").is_enabled())
+        self.set_data(EXAMPLE)
+        self.run_to_end()
+        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+
+    def test_twenty_runs_in_one_tab_give_their_memory_back(self):
+        self.open()
+        browser = self.driver.service.process.pid
+        memory = []
+        for run in range(20):
+            data = bench_data("report1000") if run % 2 == 0 else EXAMPLE
+            self.set_data(data)
+            self.run_to_end(seconds=300)
+            self.assertEqual(self.text("status"), "Finished: exit status 0.", f"run {run + 1}")
+            self.driver.execute_script("gc()")
+            time.sleep(0.5)  # the worker's memory goes once it has been ended
+            memory.append(renderer_memory_bytes(browser))
+        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+        print(f"\ntwenty runs: the renderers' memory after each, MiB: "
+              f"{' '.join(f'{m / 2**20:.0f}' for m in memory)}", flush=True)
+        self.assertLessEqual(memory[-1], memory[0] * 1.10)
+
+    def test_under_its_policy_no_request_leaves_the_page_s_own_files(self):
+        self.open(strict=True)
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        shown = self.driver.execute_script("const img = document.getElementById('picture'); return img.naturalWidth")
+        self.assertEqual(shown, 800)
+        refused = [entry["message"] for entry in self.driver.get_log("browser") if "Content Security Policy" in entry["message"]]
+        self.assertEqual(refused, [])
+        urls = set()
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                urls.add(message["params"]["request"]["url"])
+        self.assertTrue(urls)
+        foreign = {url for url in urls if not url.startswith((self.server.origin + "/", "blob:" + self.server.origin))}
+        self.assertEqual(foreign, set())
+
+    def test_works_offline_once_loaded(self):
+        self.open()
+        self.wait_for(lambda: self.driver.execute_script("return !!navigator.serviceWorker.controller"), 10)
+        self.server.stop()
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.", self.text("diagnostic"))
+        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+
+    def test_a_link_carries_the_data_and_a_drop_replaces_it(self):
+        self.open()
+        self.set_data(MALFORMED)
+        self.element("share").click()
+        link = self.element("share-link").get_attribute("value")
+        self.assertIn("#data=", link)
+        self.driver.get("about:blank")
+        self.driver.get(link)
+        self.wait_for(lambda: self.driver.execute_script("return document.body.dataset.ready") == "true", 30)
+        self.assertEqual(self.element("data").get_attribute("value").encode(), MALFORMED)
+        self.driver.execute_script(
+            "const transfer = new DataTransfer();"
+            "transfer.items.add(new File([arguments[0]], 'Data.txt', { type: 'text/plain' }));"
+            "document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));",
+            EXAMPLE.decode())
+        self.wait_for(lambda: self.element("data").get_attribute("value").encode() == EXAMPLE, 10)
+
+    def test_keyboard_alone_runs_it_and_every_control_is_labelled(self):
+        self.open()
+        unlabelled = self.driver.execute_script(
+            "return [...document.querySelectorAll('input, textarea, button, progress, select')]"
+            ".filter(e => !(e.labels && e.labels.length) && !e.textContent.trim()).map(e => e.id)")
+        self.assertEqual(unlabelled, [])
+        keys = ActionChains(self.driver)
+        visited = []
+        for _ in range(12):
+            keys.send_keys(Keys.TAB).perform()
+            visited.append(self.driver.execute_script("return document.activeElement.id"))
+            if visited[-1] == "run":
+                break
+        self.assertEqual(visited[-1], "run", f"Tab went through {visited}")
+        self.assertIn("file", visited)
+        self.assertIn("data", visited)
+        keys.send_keys(Keys.ENTER).perform()
+        self.wait_for(lambda: "exit status" in self.text("status"), 60)
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        # At 200 % zoom a 1200-pixel window is 600 CSS pixels wide: nothing may stick out sideways.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": 600, "height": 800, "deviceScaleFactor": 2, "mobile": False})
+        overflow = self.driver.execute_script(
+            "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+        self.assertLessEqual(overflow, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
