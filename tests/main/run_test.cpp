@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,11 +38,18 @@ TEST(Run, PrintsTheWorkedExampleAndIgnoresItsArguments) {
 TEST(Run, ReadsDataTxtFromANamedPipeToItsEnd) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "Data.txt").c_str(), 0600), 0);
+    ssize_t written = -1;
     std::thread writer([&] {
+        // A program that closes the pipe unread must fail this test, not end the test process with SIGPIPE:
+        // blocked here, the signal stays with this thread and goes with it, and the write says EPIPE.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
         int const fd = ::open((dir / "Data.txt").c_str(), O_WRONLY);  // waits for the program to open it
         if (fd < 0) return;
         std::string_view const text = worked_example;
-        (void)!::write(fd, text.data(), text.size());
+        written = ::write(fd, text.data(), text.size());
         ::close(fd);
     });
     auto const result = support::run_app(dir.path());
@@ -48,6 +57,7 @@ TEST(Run, ReadsDataTxtFromANamedPipeToItsEnd) {
     int const unblock = ::open((dir / "Data.txt").c_str(), O_RDONLY | O_NONBLOCK);
     writer.join();
     if (unblock >= 0) ::close(unblock);
+    EXPECT_EQ(written, static_cast<ssize_t>(std::string_view(worked_example).size()));
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, worked_example_output);
     EXPECT_EQ(result.err, "");

@@ -71,8 +71,9 @@ class Native:
         self.png = folder / "graph.png"
 
 
-def png_rows(png):
-    """Width, height and the unfiltered rows of an 8-bit RGB PNG, decoded here with zlib alone."""
+def png_rows(png, first_rows=None):
+    """Width, height and the unfiltered rows of an 8-bit RGB PNG, decoded here with zlib alone: all of them,
+    or the first first_rows, since a tall picture takes minutes of this loop to undo whole."""
     assert png[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
     at, idat, width, height = 8, [], 0, 0
     while at < len(png):
@@ -84,10 +85,17 @@ def png_rows(png):
         elif kind == b"IDAT":
             idat.append(data)
         at += 12 + length
-    raw, stride = zlib.decompress(b"".join(idat)), 1 + width * 3
-    assert len(raw) == stride * height, "the image data does not fill the picture"
+    stride = 1 + width * 3
+    if first_rows is None:
+        raw = zlib.decompress(b"".join(idat))
+        assert len(raw) == stride * height, "the image data does not fill the picture"
+        first_rows = height
+    else:
+        first_rows = min(first_rows, height)
+        raw = zlib.decompressobj().decompress(b"".join(idat), stride * first_rows)
+        assert len(raw) == stride * first_rows, "the image data ends early"
     rows, above = [], bytearray(width * 3)
-    for y in range(height):
+    for y in range(first_rows):
         kind, row = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
         for i in range(len(row)):
             a = row[i - 3] if i >= 3 else 0
@@ -215,6 +223,12 @@ class PageTest(unittest.TestCase):
         self.wait_for(lambda: (during() if during else None) or "exit status" in self.text("status")
                       or "failed" in self.text("status"), seconds)
 
+    def native(self, data):
+        """The native program's run on data, whose folder goes when the test ends."""
+        native = Native(data)
+        self.addCleanup(native.dir.cleanup)
+        return native
+
     def download(self, id):
         """The bytes behind a download link, as the browser holds them."""
         href = self.element(id).get_attribute("href")
@@ -242,7 +256,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
-        native = Native(EXAMPLE)
+        native = self.native(EXAMPLE)
         page_png = self.download("picture-download")
         self.assertEqual(png_rows(page_png), png_rows(native.png.read_bytes()), "the pixels differ")
         self.assertIn("800 x 1,060 pixels", self.text("picture-size"))
@@ -256,7 +270,7 @@ class PageTest(unittest.TestCase):
         self.open()
         self.set_data(MALFORMED)
         self.run_to_end()
-        native = Native(MALFORMED)
+        native = self.native(MALFORMED)
         self.assertEqual(native.status, 101)
         self.assertEqual(self.text("status"), "Stopped: exit status 101.")
         self.assertEqual(self.text("diagnostic"), native.err)
@@ -280,7 +294,7 @@ class PageTest(unittest.TestCase):
 
         self.run_to_end(seconds=300, during=watch)
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
-        native = Native(bench_data("report1000"))
+        native = self.native(bench_data("report1000"))
         report_bytes = native.report.stat().st_size
         self.assertGreater(report_bytes, 390_000_000)
         self.assertEqual(self.download_size("report-download"), report_bytes)
@@ -317,8 +331,8 @@ class PageTest(unittest.TestCase):
         shown = self.driver.execute_script(
             "const img = document.getElementById('picture'); return [img.complete, img.naturalWidth, img.naturalHeight]")
         self.assertEqual(shown, [True, 800, 4096])
-        native = Native(bench_data("loops5005"))
-        self.assertEqual(png_rows(png)[2][:4096], png_rows(native.png.read_bytes())[2][:4096])
+        native = self.native(bench_data("loops5005"))
+        self.assertEqual(png_rows(png, 4096)[2], png_rows(native.png.read_bytes(), 4096)[2], "the top differs")
 
     def test_cancel_ends_a_run_at_once_and_the_next_run_works(self):
         self.open()
