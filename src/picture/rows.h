@@ -23,7 +23,7 @@ namespace picture {
 class PictureRows {
 public:
     PictureRows(Canvas const& chart, Canvas& strip, TextLines const& text, Fonts& fonts, std::uint32_t height);
-    PictureRows(Canvas const&, Canvas&, TextLines&&, Fonts&, std::uint32_t) = delete;  // the text is kept
+    PictureRows(Canvas const&, Canvas&, TextLines const&&, Fonts&, std::uint32_t) = delete;  // the text is kept: no temporary
 
     std::uint32_t height() const { return m_height; }
     // The next row: width x 3 bytes, valid until the next call.

@@ -32,15 +32,19 @@ static_assert(!std::is_constructible_v<picture::ChartItems, graph_data::NodeTabl
 // std::move(table) with the positions left as they are would copy both rather than fail.
 static_assert(!std::is_constructible_v<picture::ChartItems, graph_data::NodeTable&&, picture::PositionMap&,
                                        graph_data::Path const&, graph_data::LoopList const&>);
-// A temporary loop list would be gone before the first item is drawn.
+// A temporary loop list, const or not, would be gone before the first item is drawn.
 static_assert(!std::is_constructible_v<picture::ChartItems, graph_data::NodeTable&&, picture::PositionMap&&,
                                        graph_data::Path const&, graph_data::LoopList&&>);
+static_assert(!std::is_constructible_v<picture::ChartItems, graph_data::NodeTable&&, picture::PositionMap&&,
+                                       graph_data::Path const&, graph_data::LoopList const&&>);
 
 // The rows keep a reference to the loop list's text, drawn line by line long after they are made.
 static_assert(std::is_constructible_v<picture::PictureRows, picture::Canvas const&, picture::Canvas&,
                                       picture::TextLines const&, picture::Fonts&, std::uint32_t>);
 static_assert(!std::is_constructible_v<picture::PictureRows, picture::Canvas const&, picture::Canvas&,
                                        picture::TextLines&&, picture::Fonts&, std::uint32_t>);
+static_assert(!std::is_constructible_v<picture::PictureRows, picture::Canvas const&, picture::Canvas&,
+                                       picture::TextLines const&&, picture::Fonts&, std::uint32_t>);
 
 // An item carries only what its kind has: a node number 0 on a line, or an index of the path on a mark,
 // would be a real node's or a real segment's.

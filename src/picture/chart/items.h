@@ -73,7 +73,9 @@ public:
     // loops, and no other argument: they must outlive the items.
     ChartItems(graph_data::NodeTable&& nodes, PositionMap&& positions, graph_data::Path const& path,
                graph_data::LoopList const& loops);
-    ChartItems(graph_data::NodeTable&&, PositionMap&&, graph_data::Path const&, graph_data::LoopList&&) = delete;
+    // A temporary loop list, const or not, takes this one and is refused: it would be gone before the
+    // items are drawn.
+    ChartItems(graph_data::NodeTable&&, PositionMap&&, graph_data::Path const&, graph_data::LoopList const&&) = delete;
 
     // Calls visit(item, time) for each item in the given order, until visit returns false; false then.
     // The painter's order: the links, then the plain node marks, then the loops, each after the one before.
