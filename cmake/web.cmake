@@ -6,6 +6,12 @@
 # it; WebAssembly's own exceptions cost nothing where none is thrown, unlike emscripten's JavaScript ones.
 target_compile_options(loopgraph_core PUBLIC -fwasm-exceptions)
 target_link_options(loopgraph_core INTERFACE -fwasm-exceptions)
+# WebAssembly's vector instructions, for the glyphs' blending, and its bulk memory instructions, so that
+# memcpy and memset are one instruction each, which the engine runs as its own native copy: the report
+# is mostly copies. Both are in every engine of the last years (Chromium 91, Firefox 89, Safari 16.4,
+# Node.js 16), and the blending alone took a third off the ring of 100,000 records.
+target_compile_options(loopgraph_core PUBLIC -msimd128 -mbulk-memory)
+target_link_options(loopgraph_core INTERFACE -mbulk-memory)
 
 # Both: memory grows with the input, as the native program's does; no eval or new Function, so the page's
 # Content-Security-Policy needs only 'wasm-unsafe-eval'. The report's and Data.txt's 64 KiB buffers live

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
 #include "picture/paint/canvas.h"
 #include "picture/paint/geometry.h"
 #include "picture/text/glyph_cache.h"
@@ -40,12 +44,36 @@ void rows_on_canvas(Canvas const& canvas, Coverage const& glyph, std::int64_t ce
     }
 }
 
-// Moves bytes toward the target by their weights; >> on a negative int floors since C++20, so the step
-// is rounded down in both directions.
+// Moves a byte toward the target by its weight: by floor((target - byte) x weight / 256). Only the low
+// eight bits of the sum are kept, and those depend only on the low sixteen of the product, so sixteen-bit
+// lanes give them exactly (weights run from 0 to 256: the product fits 32 bits unsigned).
+inline std::uint8_t blended(std::uint8_t pixel, std::int16_t target, std::int16_t weight) {
+    auto const step = static_cast<std::uint16_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(target - pixel)) *
+                                                 static_cast<std::uint32_t>(weight));
+    return static_cast<std::uint8_t>(pixel + (step >> 8));
+}
+
+// Blends bytes by their weights, each as blended() does. Compilers turn the loop into vector code; for
+// WebAssembly they do so only eight bytes at a time, so there a block of sixteen is blended at once by
+// the same rule in sixteen-bit lanes, as the native builds' vector code does, and the loop takes the rest.
 inline void blend_bytes(std::uint8_t* __restrict pixels, std::int16_t const* __restrict target,
                         std::int16_t const* __restrict weights, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-        pixels[i] = static_cast<std::uint8_t>(pixels[i] + (((target[i] - pixels[i]) * weights[i]) >> 8));
+    std::size_t i = 0;
+#ifdef __wasm_simd128__
+    static_assert(blend_block_bytes == 16, "a block is one vector of bytes");
+    for (; i + 16 <= count; i += 16) {
+        v128_t const bytes = wasm_v128_load(pixels + i);
+        auto const steps = [&](v128_t pixel_lanes, std::size_t at) {
+            v128_t const towards = wasm_i16x8_sub(wasm_v128_load(target + at), pixel_lanes);
+            return wasm_u16x8_shr(wasm_i16x8_mul(towards, wasm_v128_load(weights + at)), 8);
+        };
+        v128_t const low = steps(wasm_u16x8_extend_low_u8x16(bytes), i);
+        v128_t const high = steps(wasm_u16x8_extend_high_u8x16(bytes), i + 8);
+        // Each step is below 256, so narrowing keeps it whole.
+        wasm_v128_store(pixels + i, wasm_i8x16_add(bytes, wasm_u8x16_narrow_i16x8(low, high)));
+    }
+#endif
+    for (; i < count; ++i) pixels[i] = blended(pixels[i], target[i], weights[i]);
 }
 
 // The run of one row of a glyph over the span, its first covered pixel on that row at column start. Its

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "picture/chart/style.h"
+#include "picture/text/glyph_rows.h"
 #include "picture/text/font_lookup.h"
 #include "support/fonts.h"
 #include "support/ink.h"
@@ -207,6 +208,29 @@ TEST_F(TextDrawing, BlendingFollowsTheCoverage) {
             }
         }
     EXPECT_GT(partial, 20);
+}
+
+// The blend works in sixteen-bit lanes: against the rule it stands for, every byte towards every target
+// by every weight, in a run long enough for whole vectors and a tail.
+TEST(BlendBytes, MovesEveryByteByTheFloorOfItsWeightedStep) {
+    constexpr int count = 256 + 7;
+    std::vector<std::uint8_t> pixels(count);
+    std::vector<std::int16_t> target(count), weights(count);
+    int wrong = 0;
+    for (int colour = 0; colour < 256; ++colour)
+        for (int weight = 0; weight <= 256; ++weight) {
+            for (int i = 0; i < count; ++i) {
+                pixels[i] = static_cast<std::uint8_t>(i % 256);
+                target[i] = static_cast<std::int16_t>(colour);
+                weights[i] = static_cast<std::int16_t>(weight);
+            }
+            picture::glyphs::blend_bytes(pixels.data(), target.data(), weights.data(), count);
+            for (int i = 0; i < count; ++i) {
+                int const old = i % 256;
+                if (pixels[i] != old + ((colour - old) * weight >> 8)) ++wrong;
+            }
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(TextDrawing, CachedGlyphsDrawAsFreshlyRenderedOnes) {
