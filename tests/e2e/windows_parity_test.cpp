@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/data_files.h"
 #include "support/png_read.h"
 #include "support/run_app.h"
 #include "support/temp_dir.h"
@@ -215,51 +216,8 @@ private:
     std::string m_exe;
 };
 
-// Every node links to the next one around a ring, and the path walks it: a report of megabytes.
-std::string ring(int nodes) {
-    std::string text;
-    for (int id = 1; id <= nodes; ++id) text += std::to_string(id) + ":" + std::to_string(id % nodes + 1) + "\n";
-    for (int id = 1; id <= nodes; ++id) text += std::to_string(id) + (id < nodes ? "," : "\n");
-    return text;
-}
-
-// Every node links to every other and the path visits each once: (nodes - 1)(nodes - 2) / 2 good loops,
-// so a tall loop list whose compressed picture spans several IDAT chunks.
-std::string complete(int nodes) {
-    std::string text;
-    for (int id = 1; id <= nodes; ++id) {
-        text += std::to_string(id);
-        char separator = ':';
-        for (int other = 1; other <= nodes; ++other) {
-            if (other == id) continue;
-            text += separator + std::to_string(other);
-            separator = ',';
-        }
-        text += '\n';
-    }
-    for (int id = 1; id <= nodes; ++id) text += std::to_string(id) + (id < nodes ? "," : "\n");
-    return text;
-}
-
 TEST_F(WindowsBuild, MatchesTheLinuxBuildByteForByteOnEachDataFile) {
-    Case const cases[] = {
-        {"worked-example", support::worked_example},
-        {"two-loops", "1:2\n2:3\n3:1,4\n4:1\n1,2,3,4\n"},
-        {"no-path", "1:2\n2:1\n"},
-        {"short-path", "1:2\n2:1\n1,2\n"},
-        {"missing-data-file", std::nullopt},
-        {"empty-data-file", ""},
-        {"malformed-number", "1:2\n2:3x\n1,2,1\n"},
-        {"empty-field", "1:2\n1,,2\n"},
-        {"too-large", "1:2\n2:1\n18446744073709551616,1,2\n"},
-        {"huge-ids", "18446744073709551615:0\n0:18446744073709551615\n"
-                     "18446744073709551615,0,18446744073709551615\n"},
-        {"crlf-lines", "1:2\r\n2:3\r\n3:1,4\r\n4:2\r\n1,2,3,4,2\r\n"},
-        {"invalid-utf8", "1:2\n2:3\n3:1\n\xFF\xFE\n1,2,3,1\n"},
-        {"long-report", ring(150)},
-        {"many-loops", complete(30)},
-    };
-    for (Case const& c : cases) expect_same(c);
+    for (support::DataFile const& file : support::parity_data_files()) expect_same({file.name, file.data});
 }
 
 TEST_F(WindowsBuild, FailsLikeTheLinuxBuildWhenAWriteFails) {
