@@ -20,7 +20,7 @@ Module["preRun"] = (Module["preRun"] || []).concat(function () {
 // whichever process asks. The bytes are the same either way; where there is no perl, or no Linux, the
 // report goes through the pipe as it is.
 Module["preRun"].push(function () {
-    var widenAfter = 4 << 20;  // bytes: the widening costs a process start, a few milliseconds
+    var widenAfter = 4 << 20;  // bytes: the widening costs a process start, two milliseconds
     var written = 0;
     var write = FS.write;
     FS.write = function (stream) {
@@ -28,12 +28,15 @@ Module["preRun"].push(function () {
         if (stream.fd === 1 && written < widenAfter && (written += count) >= widenAfter) widenPipe();
         return count;
     };
+    // Not waited for: the report goes on while perl starts, and its pipe widens from then on.
     function widenPipe() {
         if (process.platform !== "linux") return;
         try {
             if (!require("fs").fstatSync(1).isFIFO()) return;
-            require("child_process").spawnSync("/usr/bin/perl", ["-e", "fcntl(STDOUT, 1031, 1 << 20)"],  // F_SETPIPE_SZ
-                                               {stdio: ["ignore", 1, "ignore"], timeout: 5000});
+            var perl = require("child_process").spawn("/usr/bin/perl", ["-e", "fcntl(STDOUT, 1031, 1 << 20)"],  // F_SETPIPE_SZ
+                                                      {stdio: ["ignore", 1, "ignore"]});
+            perl.on("error", function () {});
+            perl.unref();
         } catch (e) {
             // a pipe left as it is only makes the report slower
         }
