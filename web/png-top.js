@@ -22,7 +22,7 @@ export function pngSize(png) {
   return { width: view.getUint32(0), height: view.getUint32(4) };
 }
 
-// The Paeth predictor of the PNG specification.
+// The Paeth predictor: of the left, upper and upper-left bytes, the one nearest their gradient a + b - c.
 function paeth(a, b, c) {
   const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
