@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "picture/chart/style.h"
-#include "picture/text/glyph_rows.h"
 #include "picture/text/font_lookup.h"
+#include "picture/text/glyph_rows.h"
 #include "support/fonts.h"
 #include "support/ink.h"
 #include "support/temp_dir.h"
