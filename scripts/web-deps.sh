@@ -23,12 +23,21 @@ mkdir -p "$prefix/lib" "$prefix/include"
 
 fetch_source freetype "${freetype_versions[@]}"
 version=$src_version dir=$src_dir freetype_dir=$src_dir
-stamp=$prefix/.freetype-$version-wasm-eh
+stamp=$prefix/.freetype-$version-wasm-eh-truetype
 if [ ! -e "$stamp" ]; then
     echo "Building FreeType $version for WebAssembly"
     # The shipped faces are plain TrueType: no compressed fonts, no PNG glyphs, no shaping. FreeType's
     # rasteriser longjmps; the program links WebAssembly exceptions, and emscripten 3.1.69 then wants
     # setjmp built on them too (with its JavaScript longjmp instead, the link finds no emscripten_longjmp).
+    # Only the modules that load and render those faces are registered, so that the linker leaves the
+    # others out: the driver of every other font format, the hinters (the program loads its glyphs
+    # unhinted) and the other renderers made up 270 kB of the 680 kB of WebAssembly code, which the
+    # engine reads through before every run.
+    cat >"$dir/include/freetype/config/ftmodule.h" <<'MODULES'
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+MODULES
     rm -rf "$deps/build/freetype"
     emcmake cmake -S "$dir" -B "$deps/build/freetype" -G Ninja -Wno-dev -DCMAKE_C_FLAGS=-fwasm-exceptions \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
