@@ -11,8 +11,9 @@ const ui = {
   pictureSize: $("picture-size"), pictureDownload: $("picture-download"), picture: $("picture"),
 };
 
-// A file larger than this is run as it is but not put in the text box, which would crawl.
-const editableBytes = 2 << 20;
+// A file larger than this is run as it is but not put in the text box: laying out its text holds up the
+// page, in Chromium for about 0.35 s at 256 KiB, 1.7 s at 1 MB and 4 s at 2 MB (bench/README.md).
+const editableBytes = 256 << 10;
 // A link carries at most this much data; browsers and chat programs cut longer addresses.
 const shareableChars = 8000;
 const fragmentKey = "#data=";

@@ -46,7 +46,7 @@ LAUNCH_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
 def bench_data(name):
     """A workload of the bench matrix, made by the same shell function that the bench uses."""
     function = {"report1000": "report_data 1000", "loops5005": "loops_data 102 46",
-                "complete200": "loops_data 200 1"}[name]
+                "complete200": "loops_data 200 1", "nodes20k": "nodes_data"}[name]
     return subprocess.run(["bash", "-c", f"source bench/common.sh && {function}"], cwd=ROOT, check=True,
                           capture_output=True).stdout
 
@@ -333,6 +333,22 @@ class PageTest(unittest.TestCase):
         self.assertEqual(shown, [True, 800, 4096])
         native = self.native(bench_data("loops5005"))
         self.assertEqual(png_rows(png, 4096)[2], png_rows(native.png.read_bytes(), 4096)[2], "the top differs")
+
+    def test_a_file_too_large_for_the_text_box_runs_as_it_is(self):
+        self.open()
+        data = bench_data("nodes20k")  # 436 kB
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder) / "Data.txt"
+            path.write_bytes(data)
+            self.element("file").send_keys(str(path))
+            self.wait_for(lambda: "Opened Data.txt" in self.text("data-note"), 10)
+        self.assertIn(f"({len(data):,} bytes): it runs as it is, too large to show here", self.text("data-note"))
+        self.assertEqual(self.element("data").get_attribute("value"), "")
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        native = self.native(data)
+        self.assertEqual(self.download("report-download"), native.report.read_bytes())
+        self.assertEqual(png_rows(self.download("picture-download")), png_rows(native.png.read_bytes()))
 
     def test_cancel_ends_a_run_at_once_and_the_next_run_works(self):
         self.open()
