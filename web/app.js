@@ -12,7 +12,7 @@ const ui = {
 };
 
 // A file larger than this is run as it is but not put in the text box: laying out its text holds up the
-// page, in Chromium for about 0.35 s at 256 KiB, 1.7 s at 1 MB and 4 s at 2 MB (bench/README.md).
+// page, in Chromium for about 0.4 s at 256 KiB and seconds past a megabyte (bench/web_text_box.py).
 const editableBytes = 256 << 10;
 // A link carries at most this much data; browsers and chat programs cut longer addresses.
 const shareableChars = 8000;

@@ -1,0 +1,55 @@
+"""How long the page's text box takes to lay out a Data.txt of a given size, the page's main thread held
+all the while: from setting its text to the second frame after. It decides how large a file the page
+puts in the box (editableBytes in web/app.js). Headless Debian Chromium on a local server, as the page's
+tests use; the text is a ring of node records (bench/common.sh), cut to each size.
+
+    python3 bench/web_text_box.py
+"""
+
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT))
+from tests.web.page_test import LAUNCH_FLAGS, LocalService, Server  # noqa: E402
+
+from selenium import webdriver  # noqa: E402
+
+SIZES = [20_000, 100_000, 256 << 10, 500_000, 1_000_000, 2_000_000]
+LAY_OUT = """
+    const [text, done] = arguments;
+    const box = document.getElementById("data");
+    const start = performance.now();
+    box.value = text;
+    box.dispatchEvent(new Event("input"));
+    requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));"""
+
+
+def main():
+    ring = subprocess.run(["bash", "-c", "source bench/common.sh && ring_table_data 200000"], cwd=ROOT,
+                          check=True, capture_output=True, text=True).stdout
+    server = Server()
+    try:
+        with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
+            options = webdriver.ChromeOptions()
+            options.binary_location = "/usr/bin/chromium"
+            for flag in LAUNCH_FLAGS + [f"--user-data-dir={profile}"]:
+                options.add_argument(flag)
+            driver = webdriver.Chrome(service=LocalService(), options=options)
+            try:
+                driver.set_script_timeout(60)
+                driver.get(server.origin + "/")
+                for size in SIZES:
+                    ms = driver.execute_async_script(LAY_OUT, ring[:size])
+                    driver.execute_async_script(LAY_OUT, "")
+                    print(f"{size:>9,} bytes: laid out in {ms:6.0f} ms")
+            finally:
+                driver.quit()
+    finally:
+        server.stop()
+
+
+if __name__ == "__main__":
+    main()
