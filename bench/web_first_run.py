@@ -10,19 +10,14 @@ import sys
 import time
 
 sys.path.insert(0, str(__import__("pathlib").Path(__file__).resolve().parents[1]))
-from tests.web.page_test import LAUNCH_FLAGS, LocalService, Server  # noqa: E402
+from tests.web.page_test import Server, chromium  # noqa: E402
 
 import tempfile  # noqa: E402
-from selenium import webdriver  # noqa: E402
 
 
 def cold_run(server):
     with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in LAUNCH_FLAGS + [f"--user-data-dir={profile}"]:
-            options.add_argument(flag)
-        driver = webdriver.Chrome(service=LocalService(), options=options)
+        driver = chromium(profile)
         try:
             driver.set_script_timeout(60)
             # The page reports the times itself, from its navigation's start, so that polling adds nothing.

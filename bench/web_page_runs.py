@@ -9,12 +9,9 @@ server, as the page's tests use.
 import pathlib
 import statistics
 import sys
-import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
-from tests.web.page_test import LAUNCH_FLAGS, LocalService, Server  # noqa: E402
-
-from selenium import webdriver  # noqa: E402
+from tests.web.page_test import page_in_chromium  # noqa: E402
 
 RUN_AND_TIME = """
     const [text, done] = arguments;
@@ -43,26 +40,12 @@ def main():
         sys.exit("usage: python3 bench/web_page_runs.py path/to/Data.txt [RUNS]")
     text = pathlib.Path(sys.argv[1]).read_text()
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    server = Server()
-    try:
-        with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
-            options = webdriver.ChromeOptions()
-            options.binary_location = "/usr/bin/chromium"
-            for flag in LAUNCH_FLAGS + [f"--user-data-dir={profile}"]:
-                options.add_argument(flag)
-            driver = webdriver.Chrome(service=LocalService(), options=options)
-            try:
-                driver.set_script_timeout(120)
-                driver.get(server.origin + "/")
-                times = []
-                for k in range(1, runs + 1):
-                    ms, status = driver.execute_async_script(RUN_AND_TIME, text)
-                    times.append(ms)
-                    print(f"run {k}: {ms:7.1f} ms ({status})")
-            finally:
-                driver.quit()
-    finally:
-        server.stop()
+    times = []
+    with page_in_chromium(script_timeout=120) as driver:
+        for k in range(1, runs + 1):
+            ms, status = driver.execute_async_script(RUN_AND_TIME, text)
+            times.append(ms)
+            print(f"run {k}: {ms:7.1f} ms ({status})")
     if len(times) > 1:
         print(f"first run {times[0]:.0f} ms, the later ones' median {statistics.median(times[1:]):.0f} ms")
 

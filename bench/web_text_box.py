@@ -9,13 +9,10 @@ tests use; the text is a ring of node records (bench/common.sh), cut to each siz
 import pathlib
 import subprocess
 import sys
-import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT))
-from tests.web.page_test import LAUNCH_FLAGS, LocalService, Server  # noqa: E402
-
-from selenium import webdriver  # noqa: E402
+from tests.web.page_test import page_in_chromium  # noqa: E402
 
 SIZES = [20_000, 100_000, 256 << 10, 500_000, 1_000_000, 2_000_000]
 LAY_OUT = """
@@ -30,25 +27,11 @@ LAY_OUT = """
 def main():
     ring = subprocess.run(["bash", "-c", "source bench/common.sh && ring_table_data 200000"], cwd=ROOT,
                           check=True, capture_output=True, text=True).stdout
-    server = Server()
-    try:
-        with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
-            options = webdriver.ChromeOptions()
-            options.binary_location = "/usr/bin/chromium"
-            for flag in LAUNCH_FLAGS + [f"--user-data-dir={profile}"]:
-                options.add_argument(flag)
-            driver = webdriver.Chrome(service=LocalService(), options=options)
-            try:
-                driver.set_script_timeout(60)
-                driver.get(server.origin + "/")
-                for size in SIZES:
-                    ms = driver.execute_async_script(LAY_OUT, ring[:size])
-                    driver.execute_async_script(LAY_OUT, "")
-                    print(f"{size:>9,} bytes: laid out in {ms:6.0f} ms")
-            finally:
-                driver.quit()
-    finally:
-        server.stop()
+    with page_in_chromium(script_timeout=60) as driver:
+        for size in SIZES:
+            ms = driver.execute_async_script(LAY_OUT, ring[:size])
+            driver.execute_async_script(LAY_OUT, "")
+            print(f"{size:>9,} bytes: laid out in {ms:6.0f} ms")
 
 
 if __name__ == "__main__":

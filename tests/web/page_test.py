@@ -9,6 +9,7 @@ the folder for the screenshot after the worked example (build/web-test by defaul
 """
 
 import base64
+import contextlib
 import functools
 import http.server
 import json
@@ -150,6 +151,34 @@ class Server:
         self.httpd.server_close()
 
 
+def chromium(profile, flags=(), capabilities=None):
+    """Debian's headless Chromium on a profile folder of its own, driven through chromedriver."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in LAUNCH_FLAGS + [f"--user-data-dir={profile}", *flags]:
+        options.add_argument(flag)
+    for name, value in (capabilities or {}).items():
+        options.set_capability(name, value)
+    return webdriver.Chrome(service=LocalService(), options=options)
+
+
+@contextlib.contextmanager
+def page_in_chromium(script_timeout):
+    """The page, served from this machine, open in a headless Chromium with a new profile: the driver."""
+    server = Server()
+    try:
+        with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
+            driver = chromium(profile)
+            try:
+                driver.set_script_timeout(script_timeout)
+                driver.get(server.origin + "/")
+                yield driver
+            finally:
+                driver.quit()
+    finally:
+        server.stop()
+
+
 def renderer_memory_bytes(browser_pid):
     """The anonymous resident memory of the browser's renderer processes, where the page, its workers and
     their WebAssembly memories live; the code and files that every process maps count in none of them."""
@@ -179,14 +208,9 @@ class PageTest(unittest.TestCase):
         self.addCleanup(self.server.stop)
         self.profile = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         self.addCleanup(self.profile.cleanup)
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
         # gc() lets a measure of memory leave out what is garbage already.
-        for flag in LAUNCH_FLAGS + ["--window-size=1200,1600", f"--user-data-dir={self.profile.name}",
-                                    "--js-flags=--expose-gc"]:
-            options.add_argument(flag)
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        self.driver = webdriver.Chrome(service=LocalService(), options=options)
+        self.driver = chromium(self.profile.name, ["--window-size=1200,1600", "--js-flags=--expose-gc"],
+                               {"goog:loggingPrefs": {"performance": "ALL", "browser": "ALL"}})
         self.addCleanup(self.driver.quit)
         self.driver.set_script_timeout(180)  # a download of megabytes read back on a busy machine
 
