@@ -14,33 +14,55 @@ emcmake cmake -S . -B build/wasm -G Ninja -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS
     -DCMAKE_FIND_ROOT_PATH="$prefix" >/dev/null
 cmake --build build/wasm -j 2
 
-# What both folders ship beside the program: the two faces, and the licences of the faces and of the
-# libraries inside the WebAssembly.
-ship_shared() {
-    local into=$1
-    mkdir -p "$into/fonts"
-    cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$into/fonts/"
-    rm -rf "$into/licenses"
-    cp -r "$prefix/share/licenses" "$into/licenses"
-    cp LICENSE "$into/LICENSE"
+# What both folders ship beside the program: the licences of the faces and of the libraries inside the
+# WebAssembly, and loopgraph's own; and the two faces.
+ship_licences() {
+    rm -rf "$1/licenses"
+    cp -r "$prefix/share/licenses" "$1/licenses"
+    cp LICENSE "$1/LICENSE"
+}
+ship_faces() {
+    mkdir -p "$1/fonts"
+    cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$1/fonts/"
 }
 
 node_dir=build/node
 rm -rf "$node_dir"
 mkdir -p "$node_dir"
 cp build/wasm/loopgraph.js "$node_dir/"
-ship_shared "$node_dir"
+ship_faces "$node_dir"
+ship_licences "$node_dir"
 # The tests and the bench start a program by its path; this one starts Node on the script, wherever
 # the tests copy it.
 printf '#!/bin/sh\nexec node %s "$@"\n' "$root/$node_dir/loopgraph.js" >"$node_dir/loopgraph"
 chmod +x "$node_dir/loopgraph"
 
+# The page: what a run loads lies in a folder named by the hash of its contents, so that a tab open on
+# one build never loads a file of another. Only what a user's address names stays put: index.html, the
+# service worker, the manifest and icon, the licences.
 web_dir=build/web
-rm -rf "$web_dir"
-mkdir -p "$web_dir"
-cp web/index.html web/style.css web/app.js web/worker.js web/png-top.js web/sw.js web/icon.svg "$web_dir/"
-cp build/wasm/loopgraph-web.js build/wasm/loopgraph-web.wasm "$web_dir/"
-cp examples/Data.txt "$web_dir/example.txt"
-ship_shared "$web_dir"
+rm -rf "$web_dir" build/web-assets
+mkdir -p "$web_dir" build/web-assets
+cp web/app.js web/run-loopgraph.js web/worker.js web/program.js web/png-top.js web/report-view.js \
+    web/report-files.js web/style.css build/wasm/loopgraph-web.js build/wasm/loopgraph-web.wasm build/web-assets/
+cp examples/Data.txt build/web-assets/example.txt
+ship_faces build/web-assets
+version=v-$(cd build/web-assets && find . -type f | LC_ALL=C sort | xargs sha256sum | sha256sum | cut -c1-16)
+mv build/web-assets "$web_dir/$version"
+sed "s|@ASSETS@|$version|g" web/index.html >"$web_dir/index.html"
+cp web/icon.svg web/manifest.webmanifest "$web_dir/"
+ship_licences "$web_dir"
+files=$(cd "$web_dir" && find "$version" -type f | LC_ALL=C sort | sed 's/.*/"&"/' | paste -sd, -)
+{
+    printf 'const build = { version: "%s", files: ["./", "index.html", "manifest.webmanifest", "icon.svg", %s] };\n' \
+        "$version" "$files"
+    cat web/sw.js
+} >"$web_dir/sw.js"
+# The page's policy as a header too, for the hosts that read a _headers file (Netlify, Cloudflare
+# Pages): only a header reaches the workers, and only a header can forbid framing.
+policy=$(tr '\n' ' ' <web/index.html | sed -n 's/.*http-equiv="Content-Security-Policy" *content="\([^"]*\)".*/\1/p')
+[ -n "$policy" ] || { echo "web-build: no Content-Security-Policy in web/index.html" >&2; exit 1; }
+printf '/*\n  Content-Security-Policy: %s; frame-ancestors '"'none'"'\n  X-Content-Type-Options: nosniff\n  Referrer-Policy: no-referrer\n/%s/*\n  Cache-Control: public, max-age=31536000, immutable\n' \
+    "$policy" "$version" >"$web_dir/_headers"
 echo "$node_dir: $(cd "$node_dir" && find . -type f | LC_ALL=C sort | xargs)"
-echo "$web_dir: $(du -sb "$web_dir" | cut -f1) bytes in $(find "$web_dir" -type f | wc -l) files"
+echo "$web_dir: $(du -sb "$web_dir" | cut -f1) bytes in $(find "$web_dir" -type f | wc -l) files, version $version"

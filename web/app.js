@@ -1,5 +1,9 @@
-// The page's main thread: it only draws the page. The program itself runs in a worker (worker.js), a
-// fresh one for every run, which the page ends when the run is over or cancelled.
+// The page's main thread: it only draws the page. The program itself runs in a worker, a fresh one for
+// every run (run-loopgraph.js), which the page ends when the run is over or cancelled.
+
+import { runLoopgraph } from "./run-loopgraph.js";
+import { dataOfLink, headBytes, linkChars, linkTo, reportEnds, textOf } from "./report-view.js";
+import { reportFiles } from "./report-files.js";
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -14,68 +18,85 @@ const ui = {
 // A file larger than this is run as it is but not put in the text box: laying out its text holds up the
 // page, in Chromium for about 0.4 s at 256 KiB and seconds past a megabyte (bench/web_text_box.py).
 const editableBytes = 256 << 10;
-// A link carries at most this much data; browsers and chat programs cut longer addresses.
-const shareableChars = 8000;
-const fragmentKey = "#data=";
-
+const asset = (name) => new URL(name, import.meta.url);
 const encoder = new TextEncoder();
 const number = new Intl.NumberFormat("en");
 
-// What the next run reads as Data.txt: the text box's text, or the bytes of a file too large for it.
+// What the next run reads as Data.txt: null for the text box's text, or the exact bytes of the file or
+// link it came from. A text box gives its text back with every line end made a line feed, and a file
+// need not be UTF-8, so a file runs as its bytes, and only typing in the box makes the box's text the data.
 let dataBytes = null;
-let worker = null;
-let runs = 0;
+let running = null;  // the AbortController of the run under way
 let urls = [];
 
-// Loaded once: the program compiled, and its two faces. Each run's worker gets them from here, so
-// runs after the first cost no download or compilation, and need no network.
-const assets = Promise.all([
-  WebAssembly.compileStreaming(fetch("loopgraph-web.wasm")),
-  fetch("fonts/DejaVuSans.ttf").then((r) => r.arrayBuffer()),
-  fetch("fonts/DejaVuSans-Bold.ttf").then((r) => r.arrayBuffer()),
-]).then(([module, normal, bold]) => ({ module, fonts: { normal, bold } }));
+// The smallest module that uses WebAssembly's vector instructions: a function that returns i8x16.splat of
+// 0. The program needs them, and a browser that lacks them refuses the program only when it compiles it.
+const simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+                                  10, 8, 1, 6, 0, 65, 0, 253, 15, 11]);
+const noSimd = "This browser cannot run loopgraph: it lacks WebAssembly's vector instructions (SIMD). " +
+               "Chrome, Edge and other Chromium browsers from version 91, Firefox from 89 and Safari from 16.4 have them.";
 
-function setData(text, note = "") {
+// The program compiled and its two faces, loaded once: each run's worker gets them from here, so runs
+// after the first cost no download or compilation and need no network. A load that fails is tried again
+// at the next Run.
+let assets = null;
+function loadAssets() {
+  assets ??= Promise.all([
+    WebAssembly.compileStreaming(fetch(asset("loopgraph-web.wasm"))),
+    fetchBytes(asset("fonts/DejaVuSans.ttf")),
+    fetchBytes(asset("fonts/DejaVuSans-Bold.ttf")),
+  ]).then(([module, normal, bold]) => ({ module, fonts: { normal, bold } }));
+  assets.catch(() => { assets = null; });
+  return assets;
+}
+
+async function fetchBytes(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url.pathname.split("/").pop()}: HTTP ${response.status}`);
+  return response.arrayBuffer();
+}
+
+function whyNotLoaded(error) {
+  return `the program could not be loaded (${error.message || error}); if the page has been updated ` +
+         "meanwhile, reload it, or else press Run to try again";
+}
+
+function setData(text, note, bytes = null) {
   ui.data.value = text;
-  dataBytes = null;
+  dataBytes = bytes;
   ui.dataNote.textContent = note;
 }
 
 async function initialData() {
-  if (location.hash.startsWith(fragmentKey)) {
-    try {
-      setData(decodeURIComponent(location.hash.slice(fragmentKey.length)), "The data came with the link.");
-      return;
-    } catch {
-      ui.dataNote.textContent = "The link's data could not be read; here is the worked example instead.";
-    }
+  try {
+    const text = dataOfLink(location.hash);
+    if (text !== null) return setData(text, "The data came with the link.", encoder.encode(text));
+  } catch {
+    ui.dataNote.textContent = "The link's data could not be read; here is the worked example instead.";
   }
-  ui.data.value = await (await fetch("example.txt")).text();
+  ui.data.value = await (await fetch(asset("example.txt"))).text();
 }
 
 async function openFile(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
-  if (bytes.length <= editableBytes) {
-    setData(new TextDecoder().decode(bytes), `Opened ${file.name}.`);
-    if (encoder.encode(ui.data.value).length !== bytes.length) dataBytes = bytes;  // not UTF-8: run as it is
-  } else {
-    setData("", `Opened ${file.name} (${number.format(bytes.length)} bytes): it runs as it is, too large to show here. Type here to run your own text instead.`);
-    dataBytes = bytes;
-  }
+  const text = bytes.length <= editableBytes ? textOf(bytes) : null;
+  if (text !== null) setData(text, `Opened ${file.name}.`, bytes);
+  else if (bytes.length <= editableBytes) setData("", `Opened ${file.name}: it is not UTF-8 text, so it runs as it is, as the console program reads it. Type here to run your own text instead.`, bytes);
+  else setData("", `Opened ${file.name} (${number.format(bytes.length)} bytes): it runs as it is, too large to show here. Type here to run your own text instead.`, bytes);
 }
 
 function share() {
-  const text = ui.data.value;
+  const text = dataBytes ? textOf(dataBytes) : ui.data.value;
+  const link = text === null ? null : linkTo(location.href, text);
   ui.shareBox.hidden = false;
-  if (dataBytes || text.length > shareableChars) {
+  if (!link) {
     ui.shareLink.value = "";
-    ui.shareLink.placeholder = `Only data of up to ${number.format(shareableChars)} characters can travel in a link.`;
+    ui.shareLink.placeholder = text === null ? "Only UTF-8 text can travel in a link."
+                                             : `Only data whose link fits in ${number.format(linkChars)} characters can travel in a link.`;
     return;
   }
-  const url = new URL(location.href);
-  url.hash = fragmentKey.slice(1) + encodeURIComponent(text);
-  history.replaceState(null, "", url);
-  ui.shareLink.value = url.href;
+  history.replaceState(null, "", link);
+  ui.shareLink.value = link;
   ui.shareLink.focus();
   ui.shareLink.select();
 }
@@ -85,7 +106,7 @@ function forgetOutputs() {
   urls = [];
   for (const element of [ui.reportDownload, ui.pictureDownload, ui.picture, ui.reportGap, ui.reportTail, ui.diagnostic])
     element.hidden = true;
-  ui.reportHead.textContent = ui.reportTail.textContent = ui.diagnostic.textContent = "";
+  ui.reportHead.textContent = ui.reportTail.textContent = ui.diagnostic.textContent = ui.reportGap.textContent = "";
   ui.picture.removeAttribute("src");
   ui.reportSize.textContent = "Nothing printed yet.";
   ui.pictureSize.textContent = "No picture yet.";
@@ -104,106 +125,158 @@ function showProgress({ stage, done, total }) {
   ui.progressLabel.textContent = `${what}: ${number.format(done)} of ${number.format(total)}`;
 }
 
-// Bytes cut out of a report may end or start inside a character or a line: show whole lines.
 function showReport({ bytes, head, tail }) {
-  const decode = (part) => new TextDecoder().decode(part);
+  const ends = reportEnds(bytes, head, tail);
   ui.reportSize.textContent = `${number.format(bytes)} bytes printed.`;
-  ui.reportHead.textContent = decode(head);
-  if (tail) {
-    const text = decode(tail);
-    ui.reportTail.textContent = text.slice(text.indexOf("\n") + 1);
-    ui.reportGap.textContent = `… the middle of the report is in the download …`;
-  }
-  ui.reportTail.hidden = ui.reportGap.hidden = !tail;
+  ui.reportHead.textContent = ends.head;
+  ui.reportTail.textContent = ends.tail;
+  ui.reportGap.textContent = ends.gap ? `… ${number.format(ends.hidden)} bytes of the middle are not shown here …` : "";
+  ui.reportTail.hidden = ui.reportGap.hidden = !ends.gap;
 }
 
-function finish(end) {
-  worker.terminate();
-  worker = null;
+function showStatus(text, diagnostic = "") {
+  ui.status.textContent = text;
+  ui.diagnostic.textContent = diagnostic;
+  ui.diagnostic.hidden = !diagnostic;
+}
+
+// The one place a run's end shows, however it ended.
+async function show(end) {
+  running = null;
   ui.run.disabled = false;
   ui.cancel.disabled = true;
-  const ok = end.status === 0;
-  ui.status.textContent = end.status === null ? "The run failed." :
-    `${ok ? "Finished" : "Stopped"}: exit status ${end.status}.`;
-  if (end.diagnostic) {
-    ui.diagnostic.textContent = end.diagnostic;
-    ui.diagnostic.hidden = false;
+  // Run was disabled while the run went on, which leaves a keyboard user's focus nowhere.
+  if (!document.activeElement || document.activeElement === document.body) ui.run.focus();
+  if (end.type === "cancelled") {
+    showStatus("Cancelled.");
+    ui.progressLabel.textContent = "Cancelled";
+    return;
   }
-  if (end.report) {
-    ui.reportDownload.href = urlOf(end.report);
-    ui.reportDownload.textContent = `Download the whole report (report.txt, ${number.format(end.report.size)} bytes)`;
+  if (end.type === "failed") {
+    showStatus(`The run failed: ${end.message}.`);
+    ui.progressLabel.textContent = "Failed";
+    return;
+  }
+  showStatus(`${end.status === 0 ? "Finished" : "Stopped"}: exit status ${end.status}.`, end.diagnostic);
+  showReportFile(end.report);
+  if (end.picture) await showPicture(end);
+  else ui.pictureSize.textContent = "No picture was drawn.";
+}
+
+function showReportFile({ whole, lost }) {
+  if (whole) {
+    ui.reportDownload.href = urlOf(whole);
+    ui.reportDownload.textContent = `Download the whole report (report.txt, ${number.format(whole.size)} bytes)`;
     ui.reportDownload.hidden = false;
+  } else {
+    ui.reportSize.textContent += ` The whole report is not kept: ${lost}. Its first and last ${number.format(headBytes >> 10)} KiB show here, and the console program prints it whole.`;
   }
-  if (end.picture) {
+}
+
+async function showPicture(end) {
+  if (!end.width) {
+    ui.pictureSize.textContent = "graph.png was cut short; the download holds what was drawn.";
+  } else {
     const size = `${number.format(end.width)} x ${number.format(end.height)} pixels`;
-    ui.pictureDownload.href = urlOf(end.picture);
-    ui.pictureDownload.textContent = `Download graph.png (${size}, ${number.format(end.picture.size)} bytes)`;
-    ui.pictureDownload.hidden = false;
     if (end.preview) {
-      ui.pictureSize.textContent = `graph.png is ${size}, taller than a browser can show: here are its top ${number.format(end.previewRows)} rows; the download holds it whole.`;
-      ui.picture.src = urlOf(end.preview);
-      ui.picture.alt = `The top ${number.format(end.previewRows)} rows of graph.png: the graph, its loops and the start of the loop list`;
+      ui.pictureSize.textContent = `graph.png is ${size}, taller than a browser can show: here are its top ${number.format(end.preview.rows ?? 4096)} rows; the download holds it whole.`;
+      ui.picture.alt = "The top rows of graph.png: the graph, its loops and the start of the loop list";
+      ui.picture.src = urlOf(await pngOf(end.preview));
+      ui.picture.hidden = false;
+    } else if (end.previewNote) {
+      ui.pictureSize.textContent = `graph.png is ${size}, taller than a browser can show, and ${end.previewNote}; the download holds it whole.`;
     } else {
       ui.pictureSize.textContent = `graph.png is ${size}.`;
-      ui.picture.src = urlOf(end.picture);
       ui.picture.alt = "graph.png: the graph's nodes on a circle, their links, the good loops and the list of loops";
+      ui.picture.src = urlOf(end.picture);
+      ui.picture.hidden = false;
     }
-    ui.picture.hidden = false;
-  } else {
-    ui.pictureSize.textContent = "No picture was drawn.";
   }
+  ui.pictureDownload.href = urlOf(end.picture);
+  ui.pictureDownload.textContent = `Download graph.png (${number.format(end.picture.size)} bytes)`;
+  ui.pictureDownload.hidden = false;
+}
+
+// The preview as a PNG: the worker's own, or its pixels drawn here where the worker has no canvas.
+async function pngOf(preview) {
+  if (preview instanceof Blob) return preview;
+  const canvas = document.createElement("canvas");
+  canvas.width = preview.width;
+  canvas.height = preview.rows;
+  canvas.getContext("2d").putImageData(new ImageData(preview.pixels, preview.width, preview.rows), 0, 0);
+  return new Promise((resolve) => canvas.toBlob(resolve, "image/png"));
 }
 
 async function run() {
-  if (worker) return;
+  if (running) return;
+  const controller = running = new AbortController();
   ui.run.disabled = true;
   ui.cancel.disabled = false;
   forgetOutputs();
-  ui.status.textContent = "Running…";
+  showStatus("Running…");
   ui.progress.value = 0;
   ui.progressLabel.textContent = "Starting";
   const data = dataBytes ?? encoder.encode(ui.data.value);
-  const { module, fonts } = await assets;
-  worker = new Worker("worker.js", { type: "module" });
-  worker.onmessage = ({ data: message }) => {
-    if (message.type === "progress") showProgress(message);
-    else if (message.type === "report") showReport(message);
-    else if (message.type === "end") finish(message);
-  };
-  worker.onerror = (event) => finish({ status: null, diagnostic: `the worker failed: ${event.message}` });
-  worker.postMessage({ run: ++runs, data, module, fonts });
+  let end;
+  try {
+    const { module, fonts } = await loadAssets();
+    const reportFile = await reportFiles.next();
+    end = controller.signal.aborted ? { type: "cancelled" } :
+      await runLoopgraph(data, { module, fonts, reportFile, signal: controller.signal, onProgress: showProgress, onReport: showReport });
+  } catch (error) {
+    end = { type: "failed", message: whyNotLoaded(error) };
+  }
+  await show(end);
 }
 
 function cancel() {
-  if (!worker) return;
-  worker.terminate();
-  worker = null;
-  ui.run.disabled = false;
-  ui.cancel.disabled = true;
-  ui.status.textContent = "Cancelled.";
-  ui.progressLabel.textContent = "Cancelled";
-  ui.run.focus();
+  running?.abort();
 }
+
+// Only a drag of files is the page's: text dragged into the text box is the browser's to drop. The
+// outline stays while the drag is anywhere over the page: entering a child leaves its parent first.
+let dragDepth = 0;
+const carriesFiles = (event) => event.dataTransfer?.types.includes("Files");
+document.addEventListener("dragenter", (event) => {
+  if (!carriesFiles(event)) return;
+  dragDepth++;
+  document.body.classList.add("dragging");
+});
+document.addEventListener("dragleave", (event) => {
+  if (carriesFiles(event) && --dragDepth <= 0) {
+    dragDepth = 0;
+    document.body.classList.remove("dragging");
+  }
+});
+document.addEventListener("dragover", (event) => { if (carriesFiles(event)) event.preventDefault(); });
+document.addEventListener("drop", (event) => {
+  if (!carriesFiles(event)) return;
+  event.preventDefault();
+  dragDepth = 0;
+  document.body.classList.remove("dragging");
+  const file = event.dataTransfer.files[0];
+  if (file) openFile(file);
+});
 
 ui.run.addEventListener("click", run);
 ui.cancel.addEventListener("click", cancel);
 ui.share.addEventListener("click", share);
 ui.data.addEventListener("input", () => { dataBytes = null; ui.dataNote.textContent = ""; });
 ui.file.addEventListener("change", () => { if (ui.file.files[0]) openFile(ui.file.files[0]); });
-document.addEventListener("dragover", (event) => { event.preventDefault(); document.body.classList.add("dragging"); });
-document.addEventListener("dragleave", () => document.body.classList.remove("dragging"));
-document.addEventListener("drop", (event) => {
-  event.preventDefault();
-  document.body.classList.remove("dragging");
-  const file = event.dataTransfer.files[0];
-  if (file) openFile(file);
-});
 
 await initialData();
-await assets;
-ui.run.disabled = false;
+if (typeof WebAssembly !== "object" || !WebAssembly.validate(simdProbe)) {
+  showStatus(noSimd);
+} else {
+  try {
+    await loadAssets();
+  } catch (error) {
+    showStatus(`Not ready: ${whyNotLoaded(error)}.`);
+  }
+  ui.run.disabled = false;
+}
 document.body.dataset.ready = "true";
 
 // Once loaded the page needs no network: the service worker keeps a copy of its files. It is asked for
 // only now, so that its copying does not hold up the page's own first loads.
-if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
+navigator.serviceWorker?.register("sw.js").catch(() => {});

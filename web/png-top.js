@@ -1,51 +1,54 @@
-// The size of a PNG and a picture of its top rows, for a picture too tall for the browser to show whole
-// (800 x 201,140 pixels would take 640 MB as an image). Only the rows wanted are inflated, by the
-// browser's own zlib (DecompressionStream), and only 8-bit RGB, the kind graph.png is, is read.
+// The size of a PNG and the pixels of its top rows, for a picture too tall for the browser to show whole
+// (800 x 201,140 pixels would take 640 MB as an image). The file is read chunk by chunk from its Blob and
+// only the rows wanted are inflated, by the browser's own zlib (DecompressionStream), so that neither the
+// file nor the picture is ever held whole. Only what graph.png is made of is read: 8-bit RGB, every row
+// unfiltered (filter type 0), which the program always writes.
 
 const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+const bytesPerPixel = 3;
 
-function* chunks(png) {
-  const view = new DataView(png.buffer, png.byteOffset, png.byteLength);
-  for (let at = signature.length; at + 12 <= png.length;) {
-    const length = view.getUint32(at);
-    const type = String.fromCharCode(...png.subarray(at + 4, at + 8));
-    yield { type, data: png.subarray(at + 8, at + 8 + length) };
+async function bytesAt(blob, at, length) {
+  return new Uint8Array(await blob.slice(at, at + length).arrayBuffer());
+}
+
+// Every chunk's type and where its data lies, in file order.
+async function* chunks(blob) {
+  for (let at = signature.length; at + 12 <= blob.size;) {
+    const header = await bytesAt(blob, at, 8);
+    const length = new DataView(header.buffer).getUint32(0);
+    yield { type: String.fromCharCode(...header.subarray(4, 8)), start: at + 8, end: at + 8 + length };
     at += 12 + length;
   }
 }
 
-export function pngSize(png) {
-  if (!signature.every((byte, i) => png[i] === byte)) throw new Error("not a PNG");
-  const { type, data } = chunks(png).next().value;
-  if (type !== "IHDR" || data[8] !== 8 || data[9] !== 2) throw new Error("not an 8-bit RGB PNG");
-  const view = new DataView(data.buffer, data.byteOffset, data.byteLength);
-  return { width: view.getUint32(0), height: view.getUint32(4) };
+export async function pngSize(blob) {
+  const head = await bytesAt(blob, 0, 33);
+  if (head.length < 33 || !signature.every((byte, i) => head[i] === byte)) throw new Error("not a PNG");
+  const view = new DataView(head.buffer);
+  const type = String.fromCharCode(...head.subarray(12, 16));
+  if (type !== "IHDR" || head[24] !== 8 || head[25] !== 2) throw new Error("not an 8-bit RGB PNG");
+  return { width: view.getUint32(16), height: view.getUint32(20) };
 }
 
-// The Paeth predictor: of the left, upper and upper-left bytes, the one nearest their gradient a + b - c.
-function paeth(a, b, c) {
-  const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
-
-// Undoes a row's filter in place, given the row above it (zeros for the first).
-function unfilter(type, row, above) {
-  const bpp = 3;
-  for (let i = 0; i < row.length; i++) {
-    const a = i >= bpp ? row[i - bpp] : 0, b = above[i], c = i >= bpp ? above[i - bpp] : 0;
-    const add = type === 0 ? 0 : type === 1 ? a : type === 2 ? b : type === 3 ? (a + b) >> 1 : paeth(a, b, c);
-    row[i] = (row[i] + add) & 0xff;
-  }
-}
-
-// A PNG blob of the picture's first `rows` rows (or all of them, if fewer).
-export async function pngTop(png, rows) {
-  const { width, height } = pngSize(png);
+// The picture's first `rows` rows (or all of them, if fewer), as RGBA pixels for an ImageData.
+export async function pngTop(blob, rows) {
+  const { width, height } = await pngSize(blob);
   const take = Math.min(rows, height);
-  const stride = 1 + width * 3;
-  const idat = [...chunks(png)].filter((chunk) => chunk.type === "IDAT").map((chunk) => chunk.data);
-  const reader = new Blob(idat).stream().pipeThrough(new DecompressionStream("deflate")).getReader();
+  const stride = 1 + width * bytesPerPixel;
   const filtered = new Uint8Array(stride * take);
+
+  const inflate = new DecompressionStream("deflate");
+  const writer = inflate.writable.getWriter();
+  const reader = inflate.readable.getReader();
+  // Fed one IDAT chunk at a time while the rows are read, and stopped once there are enough.
+  const feeding = (async () => {
+    for await (const chunk of chunks(blob)) {
+      if (chunk.type !== "IDAT") continue;
+      await writer.write(await bytesAt(blob, chunk.start, chunk.end - chunk.start));
+    }
+    await writer.close();
+  })();
+  feeding.catch(() => {});  // cancelling the reader fails the feeding's last write, which is expected
   for (let got = 0; got < filtered.length;) {
     const { value, done } = await reader.read();
     if (done) throw new Error("the picture's data ends early");
@@ -54,20 +57,16 @@ export async function pngTop(png, rows) {
   }
   await reader.cancel();
 
-  const pixels = new ImageData(width, take);
-  let above = new Uint8Array(width * 3);
+  const pixels = new Uint8ClampedArray(width * take * 4);
   for (let y = 0; y < take; y++) {
+    if (filtered[y * stride] !== 0) throw new Error(`row ${y} of the picture is filtered, which graph.png never is`);
     const row = filtered.subarray(y * stride + 1, (y + 1) * stride);
-    unfilter(filtered[y * stride], row, above);
     for (let x = 0, out = y * width * 4; x < width; x++, out += 4) {
-      pixels.data[out] = row[x * 3];
-      pixels.data[out + 1] = row[x * 3 + 1];
-      pixels.data[out + 2] = row[x * 3 + 2];
-      pixels.data[out + 3] = 255;
+      pixels[out] = row[x * 3];
+      pixels[out + 1] = row[x * 3 + 1];
+      pixels[out + 2] = row[x * 3 + 2];
+      pixels[out + 3] = 255;
     }
-    above = row;
   }
-  const canvas = new OffscreenCanvas(width, take);
-  canvas.getContext("2d").putImageData(pixels, 0, 0);
-  return canvas.convertToBlob({ type: "image/png" });
+  return { width, rows: take, pixels };
 }

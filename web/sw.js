@@ -1,29 +1,46 @@
 // Keeps a copy of the page's own files, so that the page loads and runs without a network once it has
-// loaded once. The network comes first, so a new build is seen at once; the copy answers when it fails.
-const cacheName = "loopgraph";
+// loaded once. The network comes first, so a new build is seen at once; the copy answers only when the
+// network fails.
+//
+// scripts/web-build.sh puts `build` above this comment: { version, files }, the build's version (the
+// hash of its files, which is also the name of the folder they are in) and every file a run needs. A new
+// build is a new service worker, whose cache holds only its own version's files: a tab still open on an
+// older version asks for that version's folder, which a new build no longer serves, and says so, rather
+// than run one version's page with another's program.
 
-// Everything a run needs, fetched at once: a file that the page asks for only at its first run, such as
-// the worker, must be here before the network goes.
-const files = ["./", "index.html", "style.css", "app.js", "worker.js", "png-top.js", "loopgraph-web.js",
-               "loopgraph-web.wasm", "fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf", "example.txt", "icon.svg"];
+const cacheName = `loopgraph ${build.version}`;
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(files)).then(() => self.skipWaiting()));
+  // Everything a run needs, fetched at once: a file that the page asks for only at its first run, such as
+  // the worker, must be here before the network goes.
+  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(build.files)).then(() => self.skipWaiting()));
 });
-self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim()));
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil((async () => {
+    for (const name of await caches.keys()) if (name !== cacheName) await caches.delete(name);
+    await self.clients.claim();
+  })());
+});
+
 self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
   event.respondWith((async () => {
-    const cache = await caches.open(cacheName);
+    let response;
     try {
-      const response = await fetch(request);
-      if (response.ok) await cache.put(request, response.clone());
-      return response;
+      response = await fetch(request);
     } catch (error) {
-      const copy = await cache.match(request);
+      const copy = await (await caches.open(cacheName)).match(request);
       if (copy) return copy;
       throw error;
     }
+    // The answer goes out at once; its copy is kept while the page already reads it. A copy that cannot
+    // be kept (the storage full) costs only the next offline load of that file.
+    if (response.ok) {
+      const copy = response.clone();
+      event.waitUntil(caches.open(cacheName).then((cache) => cache.put(request, copy)).catch(() => {}));
+    }
+    return response;
   })());
 });

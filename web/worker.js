@@ -1,46 +1,92 @@
 // One run of loopgraph, in a worker of its own: the page starts a fresh one for every run and ends it
-// after the run or at Cancel, so that all the memory a run took goes with the worker.
+// after the run or at Cancel, so that all the memory a run took goes with the worker. run-loopgraph.js
+// is the page's side of this protocol.
 //
-// In:  { run: a number of its own, data: Uint8Array (Data.txt), module: WebAssembly.Module,
-//        fonts: { normal, bold } (ArrayBuffers) }
+// In:  { data: Uint8Array (Data.txt), module: WebAssembly.Module, fonts: { normal, bold } (ArrayBuffers),
+//        reportFile: the name of the file in the origin's private file system that the report goes to, or
+//        null where the page has none }
 // Out: { type: "progress", stage: "candidates" | "rows", done, total }
-//      { type: "report", bytes, head?, tail? }        the report so far: its size, its first and last bytes
-//      { type: "end", status, diagnostic, report, picture, width, height, preview, previewRows }
+//      { type: "report", bytes, head, tail }    the report so far: its size, its first and last bytes
+//      { type: "end", status, diagnostic, report: { whole, lost }, picture, width, height, preview, previewNote }
+//      { type: "failed", message }               the run could not be run at all
 
 import createLoopgraph from "./loopgraph-web.js";
+import { runProgram } from "./program.js";
 import { pngSize, pngTop } from "./png-top.js";
+import { headBytes, memoryReportBytes, tailBytes } from "./report-view.js";
 
-// What the page keeps of the report on screen; the whole of it goes to a file.
-const headBytes = 64 << 10;
-const tailBytes = 64 << 10;
 // Pictures up to this height are shown whole; a taller one shows its top rows (previewRows).
 const wholePictureRows = 16384;
 const previewRows = 4096;
 // How often the page hears of progress and of the report while a run goes on.
 const postEveryMs = 100;
 
-// The report as it is printed: every byte to a file in the origin's private file system, which the
-// page offers for download, so that a report of hundreds of megabytes never sits in memory; the first
-// and last bytes for the screen. Where that file system is missing, the bytes are kept as a Blob's parts.
-class ReportSink {
-  // Each run writes a file of its own: a cancelled run's worker may hold its file a moment longer. The
-  // reports of earlier runs are removed, those still held the next time.
-  static async open(run) {
-    const sink = new ReportSink();
+// Where the whole report goes: a file in the origin's private file system, which the page offers for
+// download, or, where there is none, memory up to memoryReportBytes. Either may give out part way (the
+// storage full, the memory limit passed): the run goes on, the first and last bytes still show, and
+// `lost` says why the whole is not there.
+class ReportStore {
+  static async open(name) {
+    const store = new ReportStore();
+    if (!name) return store;
     try {
       const root = await navigator.storage.getDirectory();
-      for await (const name of root.keys())
-        if (name.startsWith("report-")) await root.removeEntry(name).catch(() => {});
-      sink.handle = await root.getFileHandle(`report-${run}.txt`, { create: true });
-      sink.access = await sink.handle.createSyncAccessHandle();
-      sink.access.truncate(0);
-    } catch {
-      sink.handle = sink.access = null;
-      sink.parts = [];
+      store.handle = await root.getFileHandle(name, { create: true });
+      store.access = await store.handle.createSyncAccessHandle();
+      store.access.truncate(0);
+    } catch (error) {
+      store.handle = store.access = null;
+      store.unstored = `the browser's storage for this page could not be opened (${error.name})`;
     }
-    return sink;
+    return store;
   }
 
+  constructor() {
+    this.bytes = 0;
+    this.handle = this.access = null;
+    this.parts = [];
+    this.lost = null;
+    this.unstored = null;  // why the report is in memory rather than a file, where it is
+  }
+
+  write(chunk) {
+    if (this.lost) return;
+    if (this.access) {
+      try {
+        if (this.access.write(chunk, { at: this.bytes }) !== chunk.length) throw new DOMException("short write", "QuotaExceededError");
+      } catch (error) {
+        this.giveUp(error.name === "QuotaExceededError" ? "the browser's storage for this page is full"
+                                                        : `writing it to the browser's storage failed (${error.name})`);
+        return;
+      }
+    } else if (this.bytes + chunk.length <= memoryReportBytes) {
+      this.parts.push(chunk.slice());
+    } else {
+      this.giveUp(`${this.unstored ?? "this browser gives the page no private file system"}, and a report of more than ${memoryReportBytes >> 20} MiB is not kept in memory`);
+      return;
+    }
+    this.bytes += chunk.length;
+  }
+
+  giveUp(why) {
+    this.lost = why;
+    this.parts = [];
+    if (this.access) this.access.close();
+    this.access = null;
+  }
+
+  // { whole: a File or Blob of the whole report, or null; lost: why not, or null }
+  async close() {
+    if (this.lost) return { whole: null, lost: this.lost };
+    if (!this.access) return { whole: new Blob(this.parts, { type: "text/plain" }), lost: null };
+    this.access.flush();
+    this.access.close();
+    return { whole: await this.handle.getFile(), lost: null };
+  }
+}
+
+// The first and last bytes of the report, for the screen, posted now and then as the report grows.
+class ReportEnds {
   constructor() {
     this.bytes = 0;
     this.head = new Uint8Array(headBytes);
@@ -49,8 +95,6 @@ class ReportSink {
   }
 
   write(chunk) {
-    if (this.access) this.access.write(chunk, { at: this.bytes });
-    else this.parts.push(chunk.slice());
     if (this.bytes < headBytes) this.head.set(chunk.subarray(0, headBytes - this.bytes), this.bytes);
     const keep = chunk.subarray(Math.max(0, chunk.length - tailBytes));
     for (let i = 0, at = (this.bytes + chunk.length - keep.length) % tailBytes; i < keep.length;) {
@@ -63,12 +107,14 @@ class ReportSink {
     this.post(false);
   }
 
-  // The last tailBytes of the report in order, or those after the head when it is shorter.
+  // The last tailBytes of the report in order, or the whole of a shorter one.
   tailInOrder() {
-    const length = Math.min(tailBytes, this.bytes - headBytes);
-    if (length <= 0) return null;
+    const length = Math.min(tailBytes, this.bytes);
     const out = new Uint8Array(length);
-    for (let i = 0; i < length; i++) out[i] = this.tail[(this.bytes - length + i) % tailBytes];
+    const start = (this.bytes - length) % tailBytes;
+    const first = Math.min(length, tailBytes - start);
+    out.set(this.tail.subarray(start, start + first));
+    out.set(this.tail.subarray(0, length - first), first);
     return out;
   }
 
@@ -79,33 +125,6 @@ class ReportSink {
     postMessage({ type: "report", bytes: this.bytes, head: this.head.slice(0, Math.min(this.bytes, headBytes)),
                   tail: this.tailInOrder() });
   }
-
-  async close() {
-    this.post(true);
-    if (!this.access) return new Blob(this.parts, { type: "text/plain" });
-    this.access.flush();
-    this.access.close();
-    return this.handle.getFile();
-  }
-}
-
-// Makes a character device whose writes go to a function, and puts it in place of fd: the program's
-// standard output then reaches the page in the program's own writes of 128 KiB, byte for byte.
-function redirect(FS, fd, major, path, take) {
-  const device = FS.makedev(major, 0);
-  FS.registerDevice(device, {
-    open() {},
-    close() {},
-    read() { return 0; },
-    write(stream, buffer, offset, length) {
-      take(buffer.subarray(offset, offset + length));
-      return length;
-    },
-  });
-  FS.mkdev(path, device);
-  FS.close(FS.streams[fd]);
-  const stream = FS.open(path, "w");
-  if (stream.fd !== fd) throw new Error(`${path} opened as ${stream.fd}, not ${fd}`);
 }
 
 function progressPoster() {
@@ -119,50 +138,50 @@ function progressPoster() {
   };
 }
 
-async function run({ run, data, module, fonts }) {
-  const report = await ReportSink.open(run);
+// The top of a picture too tall to show whole: a PNG where the worker can draw one, else the pixels for
+// the page to draw. A preview that cannot be made leaves the picture itself as it is.
+async function preview(picture) {
+  try {
+    const top = await pngTop(picture, previewRows);
+    if (typeof OffscreenCanvas === "undefined") return { preview: top };
+    const canvas = new OffscreenCanvas(top.width, top.rows);
+    canvas.getContext("2d").putImageData(new ImageData(top.pixels, top.width, top.rows), 0, 0);
+    return { preview: await canvas.convertToBlob({ type: "image/png" }) };
+  } catch (error) {
+    return { preview: null, previewNote: `this browser could not show its top here (${error.message || error.name})` };
+  }
+}
+
+async function run({ data, module, fonts, reportFile }) {
+  const store = await ReportStore.open(reportFile);
+  const ends = new ReportEnds();
   const diagnostic = [];
-  let status = null;
-  const program = await createLoopgraph({
-    fontFolder: "/fonts",
+  const picture = [];
+  const { status, pictureOpened } = await runProgram({
+    createLoopgraph, module, fonts, data,
     onProgress: progressPoster(),
-    onExit(code) { status = code; },
-    instantiateWasm(imports, done) {
-      WebAssembly.instantiate(module, imports).then((instance) => done(instance, module));
-      return {};
-    },
+    onReport(bytes) { store.write(bytes); ends.write(bytes); },
+    onDiagnostic(bytes) { diagnostic.push(bytes.slice()); },
+    onPicture(bytes) { picture.push(bytes.slice()); },
   });
-  const FS = program.FS;
-  FS.mkdir("/fonts");
-  FS.writeFile("/fonts/DejaVuSans.ttf", new Uint8Array(fonts.normal));
-  FS.writeFile("/fonts/DejaVuSans-Bold.ttf", new Uint8Array(fonts.bold));
-  FS.mkdir("/run");
-  FS.chdir("/run");
-  FS.writeFile("/run/Data.txt", data);
-  redirect(FS, 1, 64, "/dev/report", (bytes) => report.write(bytes));
-  redirect(FS, 2, 65, "/dev/diagnostic", (bytes) => diagnostic.push(bytes.slice()));
+  ends.post(true);
 
-  const returned = program.callMain([]);
-  if (status === null) status = returned;
-
-  const end = { type: "end", status, diagnostic: new TextDecoder().decode(await new Blob(diagnostic).arrayBuffer()) };
-  end.report = await report.close();
-  end.picture = null;
-  if (FS.analyzePath("/run/graph.png").exists) {
-    const png = FS.readFile("/run/graph.png");
-    end.picture = new Blob([png], { type: "image/png" });
-    Object.assign(end, pngSize(png));
-    if (end.height > wholePictureRows) {
-      end.preview = await pngTop(png, previewRows);
-      end.previewRows = previewRows;
+  const end = { type: "end", status, diagnostic: new TextDecoder().decode(await new Blob(diagnostic).arrayBuffer()),
+                report: await store.close(), picture: null };
+  if (pictureOpened) {
+    end.picture = new Blob(picture, { type: "image/png" });
+    picture.length = 0;
+    try {
+      Object.assign(end, await pngSize(end.picture));
+      if (end.height > wholePictureRows) Object.assign(end, await preview(end.picture));
+    } catch {
+      // A picture cut short (the run stopped while drawing it) has no size to show; it is offered as it is.
     }
   }
-  postMessage(end);
+  const transfer = end.preview?.pixels ? [end.preview.pixels.buffer] : [];
+  postMessage(end, transfer);
 }
 
 onmessage = (event) => {
-  run(event.data).catch((error) => {
-    postMessage({ type: "end", status: null, diagnostic: `the run failed in the browser: ${error}`, report: null,
-                  picture: null });
-  });
+  run(event.data).catch((error) => postMessage({ type: "failed", message: `${error.message || error}` }));
 };

@@ -1,0 +1,53 @@
+// The files that reports stream into, in the origin's private file system, which every tab of the page
+// shares. Each run's file has a name of its own, and the tab that offers it for download holds a lock of
+// that name for as long as it does; the browser lets every lock of a tab go when the tab closes. So a tab
+// removes its own earlier file, and any other that no tab holds, but never one another tab offers.
+
+const prefix = "report-";
+const lockName = (name) => `loopgraph ${name}`;
+
+let held = null;  // { name, release } of this tab's file
+
+// Holds the lock named after a file until release() is called.
+function hold(name) {
+  if (!navigator.locks) return Promise.resolve(() => {});
+  return new Promise((granted) => {
+    navigator.locks.request(lockName(name), () => new Promise((release) => granted(release)));
+  });
+}
+
+async function removeUnheld(root) {
+  // Without locks no tab can tell another's file from a leftover: leave them all.
+  if (!navigator.locks) return;
+  const names = [];
+  for await (const name of root.keys()) if (name.startsWith(prefix)) names.push(name);
+  for (const name of names) {
+    await navigator.locks.request(lockName(name), { ifAvailable: true }, async (lock) => {
+      // A cancelled run's worker may hold its file a moment longer: it goes at a later sweep.
+      if (lock) await root.removeEntry(name).catch(() => {});
+    });
+  }
+}
+
+export const reportFiles = {
+  // The name of a new file for the next run's report, with this tab's earlier one and the leftovers of
+  // closed tabs removed; null where there is no private file system or it fails.
+  async next() {
+    if (!navigator.storage?.getDirectory) return null;
+    try {
+      const root = await navigator.storage.getDirectory();
+      if (held) {
+        // Ours, and still held, so no other tab's sweep is at it.
+        await root.removeEntry(held.name).catch(() => {});
+        held.release();
+        held = null;
+      }
+      await removeUnheld(root);
+      const name = `${prefix}${crypto.randomUUID()}.txt`;
+      held = { name, release: await hold(name) };
+      return name;
+    } catch {
+      return null;
+    }
+  },
+};
