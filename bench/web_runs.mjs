@@ -1,7 +1,7 @@
 // The page's WebAssembly run again and again in one Node.js process, on one Data.txt, each run's time
 // printed: what a run costs once the engine has optimised the code it runs, against the first run, which
-// also pays for the compiling. The module is compiled once, as the page's worker has it, and each run
-// gets a fresh instance, memory and files, as a run in the page does.
+// also pays for the compiling. The module is compiled once, as the page has it, and each run gets a
+// fresh instance, memory and files through the page's own set-up (program.js), as a run in the page does.
 //
 //   node bench/web_runs.mjs build/web path/to/Data.txt [runs]      (scripts/web-build.sh builds build/web)
 //
@@ -16,51 +16,36 @@ if (!pageDir || !dataFile) {
   process.exit(2);
 }
 const runs = Number(runsArg ?? 5);
+// The build's files lie in the one folder of the page that holds the program.
 const page = path.resolve(pageDir);
+const version = fs.readdirSync(page).find((name) => fs.existsSync(path.join(page, name, "loopgraph-web.js")));
+if (!version) {
+  console.error(`no build of the page in ${page}`);
+  process.exit(2);
+}
+const assets = path.join(page, version);
 globalThis.importScripts = () => {};
 globalThis.self = globalThis;
-globalThis.location = { href: pathToFileURL(page + "/").href };
+globalThis.location = { href: pathToFileURL(assets + "/").href };
 
-const { default: createLoopgraph } = await import(pathToFileURL(path.join(page, "loopgraph-web.js")).href);
-const module = await WebAssembly.compile(fs.readFileSync(path.join(page, "loopgraph-web.wasm")));
+const load = (name) => import(pathToFileURL(path.join(assets, name)).href);
+const { default: createLoopgraph } = await load("loopgraph-web.js");
+const { runProgram } = await load("program.js");
+const module = await WebAssembly.compile(fs.readFileSync(path.join(assets, "loopgraph-web.wasm")));
 const data = fs.readFileSync(dataFile);
-const faces = ["DejaVuSans.ttf", "DejaVuSans-Bold.ttf"].map((name) => [name, fs.readFileSync(path.join(page, "fonts", name))]);
-
-// Standard output to a device that only counts, as the page's worker hands it on without holding it.
-function countingOutput(FS) {
-  let bytes = 0;
-  const device = FS.makedev(64, 0);
-  FS.registerDevice(device, {
-    open() {},
-    close() {},
-    read() { return 0; },
-    write(stream, buffer, offset, length) { bytes += length; return length; },
-  });
-  FS.mkdev("/dev/report", device);
-  FS.close(FS.streams[1]);
-  FS.open("/dev/report", "w");
-  return () => bytes;
-}
+const face = (name) => fs.readFileSync(path.join(assets, "fonts", name));
+const fonts = { normal: face("DejaVuSans.ttf"), bold: face("DejaVuSans-Bold.ttf") };
 
 for (let run = 1; run <= runs; ++run) {
-  let status = null;
-  const program = await createLoopgraph({
-    fontFolder: "/fonts",
-    onExit(code) { status = code; },
-    instantiateWasm(imports, done) {
-      WebAssembly.instantiate(module, imports).then((instance) => done(instance, module));
-      return {};
-    },
-  });
-  const FS = program.FS;
-  FS.mkdir("/fonts");
-  for (const [name, bytes] of faces) FS.writeFile(`/fonts/${name}`, bytes);
-  FS.mkdir("/run");
-  FS.chdir("/run");
-  FS.writeFile("/run/Data.txt", data);
-  const reported = countingOutput(FS);
+  // Standard output and the picture only counted, as the page's worker hands them on without holding them.
+  let reported = 0, drawn = 0;
   const start = performance.now();
-  const returned = program.callMain([]);
+  const { status } = await runProgram({
+    createLoopgraph, module, fonts, data,
+    onReport(bytes) { reported += bytes.length; },
+    onDiagnostic() {},
+    onPicture(bytes) { drawn += bytes.length; },
+  });
   const ms = performance.now() - start;
-  console.log(`run ${run}: ${ms.toFixed(1)} ms, exit status ${status ?? returned}, ${reported()} bytes of report`);
+  console.log(`run ${run}: ${ms.toFixed(1)} ms, exit status ${status}, ${reported} bytes of report, ${drawn} of graph.png`);
 }

@@ -107,7 +107,7 @@ function forgetOutputs() {
   for (const element of [ui.reportDownload, ui.pictureDownload, ui.picture, ui.reportGap, ui.reportTail, ui.diagnostic])
     element.hidden = true;
   ui.reportHead.textContent = ui.reportTail.textContent = ui.diagnostic.textContent = ui.reportGap.textContent = "";
-  ui.picture.removeAttribute("src");
+  for (const element of [ui.picture, ui.reportDownload, ui.pictureDownload]) element.removeAttribute(element === ui.picture ? "src" : "href");
   ui.reportSize.textContent = "Nothing printed yet.";
   ui.pictureSize.textContent = "No picture yet.";
 }

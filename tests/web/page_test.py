@@ -15,6 +15,7 @@ import http.server
 import json
 import os
 import pathlib
+import shutil
 import socketserver
 import struct
 import subprocess
@@ -128,19 +129,100 @@ class LocalService(Service):
         return selenium_utils.is_connectable(self.port, host="127.0.0.1")
 
 
+# What the page's scripts lose when a test takes a feature away: run first in the page, its worker and
+# its service worker, as a browser without that feature would be. Each is valid as a classic script and
+# as a module.
+STRIPS = {
+    "opfs": "for (const p of [self.Navigator?.prototype, self.WorkerNavigator?.prototype]) "
+            "if (p) Object.defineProperty(p, 'storage', { get() { return undefined; }, configurable: true });",
+    "OffscreenCanvas": "delete globalThis.OffscreenCanvas;",
+    "DecompressionStream": "delete globalThis.DecompressionStream;",
+    "serviceWorker": "if (self.Navigator) Object.defineProperty(Navigator.prototype, 'serviceWorker', "
+                     "{ get() { return undefined; }, configurable: true });",
+    "simd": "WebAssembly.validate = () => false; for (const name of ['compile', 'compileStreaming', 'instantiate', "
+            "'instantiateStreaming']) WebAssembly[name] = () => Promise.reject(new WebAssembly.CompileError("
+            "'this browser has no SIMD'));",
+    # Not a feature a browser lacks, but a module that fails to instantiate in the worker.
+    "instantiate": "if (!self.document) WebAssembly.instantiate = () => Promise.reject(new WebAssembly.LinkError("
+                   "'import object field missing'));",
+    # A full disk: every write to the origin's private file system refused.
+    "quota": "if (self.FileSystemSyncAccessHandle) FileSystemSyncAccessHandle.prototype.write = function () { "
+             "throw new DOMException('The quota is exceeded.', 'QuotaExceededError'); };",
+    # A cache that cannot keep anything, in the service worker.
+    "cache-put": "if (self.Cache) Cache.prototype.put = () => Promise.reject(new DOMException('full', 'QuotaExceededError'));",
+}
+
+
+def page_policy():
+    """The Content-Security-Policy that scripts/web-build.sh writes into _headers, as a static host sends it."""
+    for line in (PAGE / "_headers").read_text().splitlines():
+        if line.strip().startswith("Content-Security-Policy:"):
+            return line.split(":", 1)[1].strip()
+    raise AssertionError("build/web/_headers holds no Content-Security-Policy")
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    """Serves build/web as a static host does, with its _headers policy; a test may take features away
+    (strip), break files (broken: names whose bytes come back as garbage) or have the worker try a
+    foreign address (probe)."""
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".js": "text/javascript",
-                      ".wasm": "application/wasm"}
+                      ".wasm": "application/wasm", ".webmanifest": "application/manifest+json"}
+
+    def __init__(self, *args, server_state, **kwargs):
+        self.state = server_state
+        super().__init__(*args, **kwargs)
+
+    def end_headers(self):
+        self.send_header("Content-Security-Policy", self.state.policy)
+        self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
+
+    def do_GET(self):
+        path = self.path.split("?")[0]
+        name = path.rsplit("/", 1)[-1]
+        if path == "/test-strip.js":
+            return self.answer(b"\n".join(STRIPS[f].encode() for f in sorted(self.state.strip)), "text/javascript")
+        if name in self.state.broken:
+            return self.answer(b"\0asm garbage" * 64, self.guess_type(path))
+        extra = b""
+        if self.state.strip and (path in ("/", "/index.html") or name in ("worker.js", "sw.js")):
+            extra = b"strip"
+        if self.state.probe and name == "worker.js":
+            extra = b"probe"
+        if not extra:
+            return super().do_GET()
+        body = (pathlib.Path(self.directory) / ("index.html" if path == "/" else path.lstrip("/"))).read_bytes()
+        if name == "worker.js":
+            first = b'import "/test-strip.js";\n' if self.state.strip else b""
+            if self.state.probe:
+                first += f'fetch("{self.state.probe}").catch(() => {{}});\n'.encode()
+            body = first + body
+        elif name == "sw.js":
+            body = b'importScripts("/test-strip.js");\n' + body
+        else:
+            body = body.replace(b"<head>", b'<head>\n<script src="/test-strip.js"></script>', 1)
+        self.answer(body, self.guess_type(path if name else "/index.html"))
+
+    def answer(self, body, kind):
+        self.send_response(200)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def log_message(self, *args):
         pass
 
 
 class Server:
-    """build/web on a free port of this machine, as `python3 -m http.server -d build/web` serves it."""
+    """build/web on a free port of this machine, as a static host serves it: the page's policy as a
+    header too. strip, broken and probe may be changed while it serves (see QuietHandler)."""
 
-    def __init__(self):
-        handler = functools.partial(QuietHandler, directory=str(PAGE))
+    def __init__(self, strip=(), broken=(), probe=None, folder=None):
+        self.policy = page_policy()
+        self.strip, self.broken, self.probe = set(strip), set(broken), probe
+        self.requests = []
+        handler = functools.partial(QuietHandler, directory=str(folder or PAGE), server_state=self)
         self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
         self.httpd.daemon_threads = True
         self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
@@ -259,7 +341,9 @@ class PageTest(unittest.TestCase):
         encoded = self.driver.execute_async_script(
             "const done = arguments[1];"
             "fetch(arguments[0]).then(r => r.blob()).then(b => { const reader = new FileReader();"
-            "reader.onload = () => done(reader.result.split(',')[1]); reader.readAsDataURL(b); });", href)
+            "reader.onload = () => done(reader.result.split(',')[1]); reader.readAsDataURL(b); })"
+            ".catch(e => done('!' + e));", href)
+        self.assertFalse(encoded.startswith("!"), f"the download of {id} failed: {encoded[1:]}")
         return base64.b64decode(encoded)
 
     def download_size(self, id):
@@ -326,7 +410,9 @@ class PageTest(unittest.TestCase):
         with open(native.report, "rb") as report:
             report.seek(report_bytes - (80 << 10))
             tail = report.read().decode()
-        self.assertTrue(tail.endswith(self.text("report-tail")), "the tail on screen is not the report's end")
+        shown_tail = self.text("report-tail")
+        self.assertGreater(len(shown_tail), 60 << 10, "the tail on screen is not the report's last 64 KiB")
+        self.assertTrue(tail.endswith(shown_tail), "the tail on screen is not the report's end")
         labels = self.driver.execute_script("return labels")
         testing = [label for label in labels if label.startswith("Candidate loops tested: ")]
         self.assertTrue(testing and testing[0] != testing[-1], f"no progress was shown while testing: {labels}")
@@ -356,7 +442,9 @@ class PageTest(unittest.TestCase):
             "const img = document.getElementById('picture'); return [img.complete, img.naturalWidth, img.naturalHeight]")
         self.assertEqual(shown, [True, 800, 4096])
         native = self.native(bench_data("loops5005"))
-        self.assertEqual(png_rows(png, 4096)[2], png_rows(native.png.read_bytes(), 4096)[2], "the top differs")
+        native_top = png_rows(native.png.read_bytes(), 4096)
+        self.assertEqual(png_rows(png, 4096)[2], native_top[2], "the top differs")
+        self.assertEqual(self.shown_pixels()[2], native_top[2], "the top on screen differs")
 
     def test_a_file_too_large_for_the_text_box_runs_as_it_is(self):
         self.open()
@@ -433,6 +521,11 @@ class PageTest(unittest.TestCase):
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.", self.text("diagnostic"))
         self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+        # A new load with no network at all: the page, its build and its first run from the copy.
+        self.driver.refresh()
+        self.wait_for(lambda: self.driver.execute_script("return document.body.dataset.ready") == "true", 30)
+        self.run_to_end()
+        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
 
     def test_a_link_carries_the_data_and_a_drop_replaces_it(self):
         self.open()
@@ -470,12 +563,227 @@ class PageTest(unittest.TestCase):
         keys.send_keys(Keys.ENTER).perform()
         self.wait_for(lambda: "exit status" in self.text("status"), 60)
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertEqual(self.driver.execute_script("return document.activeElement.id"), "run",
+                         "focus is not back on Run after the run")
         # At 200 % zoom a 1200-pixel window is 600 CSS pixels wide: nothing may stick out sideways.
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                     {"width": 600, "height": 800, "deviceScaleFactor": 2, "mobile": False})
         overflow = self.driver.execute_script(
             "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
         self.assertLessEqual(overflow, 0)
+
+
+    # --- every path: failures, fallbacks, tabs, bytes
+
+    def restart(self, **server):
+        """A fresh server with features taken away or files broken, the page opened from it."""
+        self.server.stop()
+        self.server = Server(**server)
+        self.open()
+
+    def assert_run_given_back(self):
+        self.assertTrue(self.element("run").is_enabled(), "Run is not given back")
+        self.assertFalse(self.element("cancel").is_enabled())
+
+    def shown_pixels(self):
+        """The picture on screen, drawn onto a canvas: its width, height and RGB rows."""
+        width, height, rgba = self.driver.execute_script(
+            "const img = document.getElementById('picture'); const c = document.createElement('canvas');"
+            "c.width = img.naturalWidth; c.height = img.naturalHeight; const g = c.getContext('2d');"
+            "g.drawImage(img, 0, 0); const d = g.getImageData(0, 0, c.width, c.height).data;"
+            "let s = ''; for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));"
+            "return [c.width, c.height, btoa(s)];")
+        rgba = base64.b64decode(rgba)
+        rgb = bytes(b for i, b in enumerate(rgba) if i % 4 != 3)
+        return width, height, [rgb[y * width * 3:(y + 1) * width * 3] for y in range(height)]
+
+    def test_a_module_that_fails_to_instantiate_ends_the_run_with_a_message(self):
+        self.restart(strip={"instantiate"})
+        self.run_to_end(seconds=30)
+        self.assertIn("The run failed", self.text("status"))
+        self.assertIn("import object field missing", self.text("status"))
+        self.assert_run_given_back()
+
+    def test_a_program_that_fails_to_compile_says_so_and_is_tried_again_at_run(self):
+        self.restart(broken={"loopgraph-web.wasm"})
+        self.assertIn("the program could not be loaded", self.text("status"))
+        self.assert_run_given_back()
+        self.run_to_end(seconds=30)
+        self.assertIn("The run failed: the program could not be loaded", self.text("status"))
+        self.server.broken.clear()
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+
+    def test_without_simd_the_page_names_the_browsers_that_serve_before_any_run(self):
+        self.restart(strip={"simd"})
+        self.assertIn("lacks WebAssembly's vector instructions (SIMD)", self.text("status"))
+        self.assertIn("Firefox from 89 and Safari from 16.4", self.text("status"))
+        self.assertFalse(self.element("run").is_enabled())
+
+    def test_without_offscreen_canvas_the_page_draws_the_top_and_keeps_everything(self):
+        self.restart(strip={"OffscreenCanvas"})
+        self.set_data(bench_data("loops5005"))
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertIn("here are its top 4,096 rows", self.text("picture-size"))
+        native = self.native(bench_data("loops5005"))
+        self.assertEqual(self.shown_pixels()[2], png_rows(native.png.read_bytes(), 4096)[2])
+        self.assertEqual(png_size(self.download("picture-download")), (800, 201140))
+        self.assertEqual(self.download_size("report-download"), native.report.stat().st_size)
+
+    def test_without_decompression_the_tall_picture_and_report_are_kept_and_the_page_says_why(self):
+        self.restart(strip={"DecompressionStream"})
+        self.set_data(bench_data("loops5005"))
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertIn("taller than a browser can show, and this browser could not show its top here", self.text("picture-size"))
+        self.assertFalse(self.element("picture").is_displayed())
+        native = self.native(bench_data("loops5005"))
+        png = self.download("picture-download")
+        self.assertEqual(png_size(png), (800, 201140))
+        self.assertEqual(png_rows(png, 4096)[2], png_rows(native.png.read_bytes(), 4096)[2])
+        self.assertEqual(self.download_size("report-download"), native.report.stat().st_size)
+
+    def test_without_a_private_file_system_a_report_runs_from_memory_up_to_its_limit(self):
+        self.restart(strip={"opfs"})
+        self.run_to_end()
+        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+        self.set_data(bench_data("report1000"))
+        self.run_to_end(seconds=300)
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertIn("The whole report is not kept: this browser gives the page no private file system, and a "
+                      "report of more than 32 MiB is not kept in memory", self.text("report-size"))
+        self.assertFalse(self.element("report-download").is_displayed())
+        self.assertTrue(self.text("report-tail").endswith("Job done...\n"))
+
+    def test_a_full_storage_keeps_the_run_going_and_says_the_report_is_not_whole(self):
+        self.restart(strip={"quota"})
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertIn("The whole report is not kept: the browser's storage for this page is full", self.text("report-size"))
+        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        self.assertFalse(self.element("report-download").is_displayed())
+        self.assertEqual(png_rows(self.download("picture-download")), png_rows(self.native(EXAMPLE).png.read_bytes()))
+
+    def test_without_service_workers_the_page_runs_as_ever(self):
+        self.restart(strip={"serviceWorker"})
+        self.run_to_end()
+        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+
+    def test_two_tabs_running_at_once_each_get_their_whole_report(self):
+        self.open()
+        self.set_data(bench_data("report1000"))
+        first = self.driver.current_window_handle
+        self.element("run").click()
+        self.driver.switch_to.new_window("tab")
+        self.open()
+        self.run_to_end()
+        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+        second = self.driver.current_window_handle
+        self.driver.switch_to.window(first)
+        self.wait_for(lambda: "exit status" in self.text("status"), 300)
+        report_bytes = self.native(bench_data("report1000")).report.stat().st_size
+        self.assertEqual(self.download_size("report-download"), report_bytes)
+        # A new run in the second tab removes its own earlier file, not the first tab's.
+        self.driver.switch_to.window(second)
+        self.run_to_end()
+        self.driver.switch_to.window(first)
+        self.assertEqual(self.download_size("report-download"), report_bytes)
+
+    def test_a_file_that_is_not_utf8_runs_as_the_console_program_reads_it(self):
+        self.open()
+        for name, tail in [("a cut four-byte character", b"\xf0\x9f\x98"), ("a carriage return", b"\r"),
+                           ("a surrogate", b"\xed\xa0\x80"), ("a byte-order mark", None)]:
+            with self.subTest(name):
+                data = b"1:2\n2:3\n3:1\n1,2,3," + (tail or b"") + b"\n" if tail else b"\xef\xbb\xbf1:2\n2:3\n3:1\n1,2,3\n"
+                with tempfile.TemporaryDirectory() as folder:
+                    path = pathlib.Path(folder) / "Data.txt"
+                    path.write_bytes(data)
+                    self.element("file").send_keys(str(path))
+                    self.wait_for(lambda: "Opened Data.txt" in self.text("data-note"), 10)
+                self.run_to_end()
+                native = self.native(data)
+                self.assertEqual(self.text("status"), f"{'Finished' if native.status == 0 else 'Stopped'}: exit status {native.status}.")
+                self.assertEqual(self.download("report-download"), native.report.read_bytes())
+                if native.png.exists():
+                    self.assertEqual(png_rows(self.download("picture-download")), png_rows(native.png.read_bytes()))
+                else:
+                    self.assertEqual(self.text("picture-size"), "No picture was drawn.")
+
+    def test_a_report_between_one_and_two_ends_shows_whole_with_no_note_of_a_middle(self):
+        self.open()
+        data = subprocess.run(["bash", "-c", "source bench/common.sh && report_data 45"], cwd=ROOT, check=True,
+                              capture_output=True).stdout
+        self.set_data(data)
+        self.run_to_end()
+        report = self.native(data).report.read_bytes()
+        self.assertTrue(64 << 10 < len(report) < 128 << 10, len(report))
+        self.assertEqual(self.text("report-head").encode(), report)
+        self.assertFalse(self.element("report-gap").is_displayed())
+        self.assertFalse(self.element("report-tail").is_displayed())
+
+    def test_a_link_is_refused_once_its_encoded_address_passes_the_limit(self):
+        self.open()
+        self.set_data("é".encode() * 2000)  # 2,000 characters, 12,000 in the link
+        self.element("share").click()
+        self.assertEqual(self.element("share-link").get_attribute("value"), "")
+        self.assertIn("fits in 8,000 characters", self.element("share-link").get_attribute("placeholder"))
+
+    def test_the_policy_reaches_the_worker(self):
+        foreign = Server()
+        self.addCleanup(foreign.stop)
+        hits = []
+        foreign.httpd.RequestHandlerClass = lambda *args, **kwargs: hits.append(1)
+        self.restart(probe=foreign.origin + "/from-the-worker")
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        time.sleep(0.5)
+        self.assertEqual(hits, [], "the worker reached another origin")
+
+    def test_an_open_tab_after_an_update_fails_cleanly_and_a_reload_runs_the_new_build(self):
+        with tempfile.TemporaryDirectory() as folder:
+            site = pathlib.Path(folder) / "web"
+            shutil.copytree(PAGE, site)
+            self.server.stop()
+            self.server = Server(folder=site)
+            self.open()
+            self.wait_for(lambda: self.driver.execute_script("return !!navigator.serviceWorker.controller"), 10)
+            # The next build: its files in a folder of another name, the old one gone.
+            old = next(p.name for p in site.iterdir() if p.name.startswith("v-"))
+            (site / old).rename(site / "v-next")
+            for name in ("index.html", "sw.js"):
+                (site / name).write_text((site / name).read_text().replace(old, "v-next"))
+            self.run_to_end(seconds=30)
+            self.assertIn("The run failed", self.text("status"))
+            self.assert_run_given_back()
+            self.driver.refresh()
+            self.wait_for(lambda: self.driver.execute_script("return document.body.dataset.ready") == "true", 30)
+            self.run_to_end()
+            self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+
+    def test_a_cache_that_cannot_keep_a_copy_never_serves_a_stale_one(self):
+        self.restart(strip={"cache-put"})
+        self.wait_for(lambda: self.driver.execute_script("return !!navigator.serviceWorker.controller"), 10)
+        self.driver.refresh()
+        self.wait_for(lambda: self.driver.execute_script("return document.body.dataset.ready") == "true", 30)
+        self.run_to_end()
+        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+
+    def test_only_a_drag_of_files_is_taken_and_the_outline_holds_over_children(self):
+        self.open()
+        taken = self.driver.execute_script(
+            "const text = new DataTransfer(); text.setData('text/plain', 'typed');"
+            "const box = document.getElementById('data');"
+            "const over = new DragEvent('dragover', { dataTransfer: text, bubbles: true, cancelable: true });"
+            "box.dispatchEvent(over);"
+            "const files = new DataTransfer(); files.items.add(new File(['1:2'], 'Data.txt'));"
+            "const fire = (type, target) => target.dispatchEvent(new DragEvent(type, { dataTransfer: files, bubbles: true }));"
+            "fire('dragenter', document.body); fire('dragenter', box); fire('dragleave', document.body);"
+            "const held = document.body.classList.contains('dragging');"
+            "fire('dragleave', box);"
+            "return [over.defaultPrevented, held, document.body.classList.contains('dragging')];")
+        self.assertEqual(taken, [False, True, False])
 
 
 if __name__ == "__main__":
