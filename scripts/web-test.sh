@@ -41,3 +41,14 @@ took "the matrix comparison"
 echo "== the page in headless Chromium"
 LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph /usr/bin/python3 -m unittest -v tests/web/page_test.py
 took "the page's tests"
+
+echo "== Lighthouse: accessibility, best practices and SEO"
+# Node and npm from Debian where the system has none of its own; axe-core and Lighthouse at the lock
+# file's versions, into build/ and never globally.
+command -v node >/dev/null && command -v npm >/dev/null || bash scripts/setup.sh nodejs npm
+mkdir -p build/web-test-npm
+cp tests/web/package.json tests/web/package-lock.json build/web-test-npm/
+npm ci --prefix build/web-test-npm --no-audit --no-fund
+took "installing axe-core and Lighthouse"
+/usr/bin/python3 -m unittest -v tests/web/lighthouse_test.py
+took "Lighthouse"
