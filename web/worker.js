@@ -162,7 +162,10 @@ async function run({ data, module, fonts, reportFile }) {
     onProgress: progressPoster(),
     onReport(bytes) { store.write(bytes); ends.write(bytes); },
     onDiagnostic(bytes) { diagnostic.push(bytes.slice()); },
-    onPicture(bytes) { picture.push(bytes.slice()); },
+    // Each write goes into a Blob of its own at once, which the browser may keep outside the worker's
+    // heap: WebKitGTK took 100 MB more at its peak over 33 MB of picture when the writes were copied
+    // into arrays and then into one Blob (bench/README.md).
+    onPicture(bytes) { picture.push(new Blob([bytes])); },
   });
   ends.post(true);
 
@@ -170,7 +173,6 @@ async function run({ data, module, fonts, reportFile }) {
                 report: await store.close(), picture: null };
   if (pictureOpened) {
     end.picture = new Blob(picture, { type: "image/png" });
-    picture.length = 0;
     try {
       Object.assign(end, await pngSize(end.picture));
       if (end.height > wholePictureRows) Object.assign(end, await preview(end.picture));
