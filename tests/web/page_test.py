@@ -604,6 +604,15 @@ class PageTest(unittest.TestCase):
         self.assertIn("import object field missing", self.text("status"))
         self.assert_run_given_back()
 
+    def test_a_worker_that_fails_to_load_ends_the_run_with_a_message(self):
+        self.restart(broken={"worker.js"})
+        self.run_to_end(seconds=30)
+        self.assertIn("The run failed: the program's worker", self.text("status"))
+        self.assert_run_given_back()
+        self.server.broken.clear()
+        self.run_to_end()
+        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+
     def test_a_program_that_fails_to_compile_says_so_and_is_tried_again_at_run(self):
         self.restart(broken={"loopgraph-web.wasm"})
         self.assertIn("the program could not be loaded", self.text("status"))
