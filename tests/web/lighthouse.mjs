@@ -21,9 +21,10 @@ const args = process.argv.slice(2);
 const json = args.includes('--json');
 const url = args.find((arg) => arg !== '--json');
 
+// What stops the audit itself, as against a score below 100: exit status 2, after the browser is ended.
+class Failure extends Error {}
 function fail(message) {
-  console.error(`lighthouse.mjs: ${message}`);
-  process.exit(2);
+  throw new Failure(message);
 }
 
 function chromiumPath() {
@@ -66,9 +67,14 @@ function serve(folder) {
   const headersFile = join(folder, '_headers');
   const rules = existsSync(headersFile) ? headerRules(readFileSync(headersFile, 'utf8')) : [];
   const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    let path = '';
+    try {
+      path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    } catch {
+      // a malformed address is answered as a missing file
+    }
     const file = normalize(join(folder, path.endsWith('/') ? path + 'index.html' : path));
-    if (!file.startsWith(folder + '/') || !existsSync(file) || !statSync(file).isFile() || file.endsWith('/_headers')) {
+    if (!path || !file.startsWith(folder + '/') || !existsSync(file) || !statSync(file).isFile() || file.endsWith('/_headers')) {
       response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
       return;
     }
@@ -82,61 +88,71 @@ function serve(folder) {
   return new Promise((ready) => server.listen(0, '127.0.0.1', () => ready(server)));
 }
 
-const { default: lighthouse } = await fromNpm('lighthouse', 'core/index.js');
-const chromeLauncher = await fromNpm('chrome-launcher', 'dist/index.js');
+async function audit() {
+  const { default: lighthouse } = await fromNpm('lighthouse', 'core/index.js');
+  const chromeLauncher = await fromNpm('chrome-launcher', 'dist/index.js');
 
-const server = url ? null : await serve(page);
-const target = url ?? `http://127.0.0.1:${server.address().port}/`;
-const profile = await mkdtemp(join(tmpdir(), 'loopgraph-lighthouse-'));
-let chrome;
-try {
-  // The network is closed but for this machine: nothing in the background reaches out, and
-  // --no-sandbox only where Chromium refuses to start without it, as root.
-  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
-  if (process.getuid?.() === 0) flags.push('--no-sandbox');
-  chrome = await chromeLauncher.launch({ chromePath: chromiumPath(), chromeFlags: flags, userDataDir: profile,
-    logLevel: 'silent' });
-  const result = await lighthouse(target, { port: chrome.port, onlyCategories: categories, logLevel: 'error',
-    output: 'json' });
-  const report = result?.lhr;
-  if (!report) fail(`Lighthouse returned no report for ${target}`);
-  if (report.runtimeError) fail(`Lighthouse could not audit ${target}: ${report.runtimeError.code}: ${report.runtimeError.message}`);
+  const server = url ? null : await serve(page);
+  const target = url ?? `http://127.0.0.1:${server.address().port}/`;
+  const profile = await mkdtemp(join(tmpdir(), 'loopgraph-lighthouse-'));
+  let chrome;
+  try {
+    // The network is closed but for this machine: nothing in the background reaches out, and
+    // --no-sandbox only where Chromium refuses to start without it, as root.
+    const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'];
+    if (process.getuid?.() === 0) flags.push('--no-sandbox');
+    chrome = await chromeLauncher.launch({ chromePath: chromiumPath(), chromeFlags: flags, userDataDir: profile,
+      logLevel: 'silent' });
+    const result = await lighthouse(target, { port: chrome.port, onlyCategories: categories, logLevel: 'error',
+      output: 'json' });
+    const report = result?.lhr;
+    if (!report) fail(`Lighthouse returned no report for ${target}`);
+    if (report.runtimeError) fail(`Lighthouse could not audit ${target}: ${report.runtimeError.code}: ${report.runtimeError.message}`);
 
-  const scores = {};
-  const failed = [];
-  for (const id of categories) {
-    const category = report.categories[id];
-    scores[id] = category.score === null ? null : Math.round(category.score * 100);
-    for (const ref of category.auditRefs) {
-      const audit = report.audits[ref.id];
-      // null is an audit that does not apply here, or one for a person to check by hand.
-      if (audit.scoreDisplayMode === 'error' || (audit.score !== null && audit.score < 1)) {
-        const items = audit.details?.items ?? [];
-        failed.push({
-          category: id, id: audit.id, title: audit.title, weight: ref.weight, score: audit.score,
-          display: audit.displayValue ?? audit.errorMessage ?? '',
-          nodes: items.map((item) => item.node?.selector ?? item.node?.snippet ?? item.url ?? item.source?.url)
-            .filter(Boolean),
-        });
+    const scores = {};
+    const failed = [];
+    for (const id of categories) {
+      const category = report.categories[id];
+      scores[id] = category.score === null ? null : Math.round(category.score * 100);
+      for (const ref of category.auditRefs) {
+        const audit = report.audits[ref.id];
+        // null is an audit that does not apply here, or one for a person to check by hand.
+        if (audit.scoreDisplayMode === 'error' || (audit.score !== null && audit.score < 1)) {
+          const items = audit.details?.items ?? [];
+          failed.push({
+            category: id, id: audit.id, title: audit.title, weight: ref.weight, score: audit.score,
+            display: audit.displayValue ?? audit.errorMessage ?? '',
+            nodes: items.map((item) => item.node?.selector ?? item.node?.snippet ?? item.url ?? item.source?.url)
+              .filter(Boolean),
+          });
+        }
       }
     }
-  }
-  if (json) {
-    console.log(JSON.stringify({ lighthouse: report.lighthouseVersion, browser: report.environment.hostUserAgent,
-      url: target, scores, failed, warnings: report.runWarnings }));
-  } else {
-    console.log(`Lighthouse ${report.lighthouseVersion} on ${target}, ${report.environment.hostUserAgent}`);
-    for (const warning of report.runWarnings) console.log(`warning: ${warning}`);
-    for (const id of categories) console.log(`${id}: ${scores[id]}`);
-    for (const audit of failed) {
-      console.log(`failed: ${audit.category} / ${audit.id} (weight ${audit.weight}, score ${audit.score}): ` +
-        `${audit.title}${audit.display ? ` (${audit.display})` : ''}`);
-      for (const node of audit.nodes) console.log(`    ${node}`);
+    if (json) {
+      console.log(JSON.stringify({ lighthouse: report.lighthouseVersion, browser: report.environment.hostUserAgent,
+        url: target, scores, failed, warnings: report.runWarnings }));
+    } else {
+      console.log(`Lighthouse ${report.lighthouseVersion} on ${target}, ${report.environment.hostUserAgent}`);
+      for (const warning of report.runWarnings) console.log(`warning: ${warning}`);
+      for (const id of categories) console.log(`${id}: ${scores[id]}`);
+      for (const audit of failed) {
+        console.log(`failed: ${audit.category} / ${audit.id} (weight ${audit.weight}, score ${audit.score}): ` +
+          `${audit.title}${audit.display ? ` (${audit.display})` : ''}`);
+        for (const node of audit.nodes) console.log(`    ${node}`);
+      }
     }
+  } finally {
+    await chrome?.kill();
+    server?.close();
+    await rm(profile, { recursive: true, force: true });
   }
-} finally {
-  await chrome?.kill();
-  server?.close();
-  await rm(profile, { recursive: true, force: true });
+}
+
+try {
+  await audit();
+} catch (error) {
+  if (!(error instanceof Failure)) throw error;
+  console.error(`lighthouse.mjs: ${error.message}`);
+  process.exitCode = 2;
 }
