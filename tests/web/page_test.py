@@ -1,40 +1,40 @@
-"""The page in a real browser: Debian's chromium, headless, driven by chromium-driver through Debian's
-python3-selenium, against build/web served on this machine. Every run's report and picture are held
-against the native program's, run on the same Data.txt with the same faces.
+"""The page in real browsers: every test in three engines, headless, against build/web served on this machine
+(engines.py drives them): Debian's Chromium, Firefox ESR and WebKitGTK. Every run's report and picture are
+held against the native program's, run on the same Data.txt with the same faces, and read back as a user
+gets them: the browser saves the download, and the test reads the saved file.
 
     python3 -m unittest tests/web/page_test.py     (scripts/web-test.sh runs it after building)
+    LOOPGRAPH_ENGINES=firefox python3 -m unittest tests/web/page_test.py     one engine only
+
+A test is one method of PageTests, run once in each engine's TestCase (ChromiumPage, FirefoxPage,
+WebKitPage). Where an engine cannot do what a test needs, @skip_in names the engine and why; where the page
+fails in an engine, @fails_in keeps the test running there as an expected failure, with the cause, until
+the page is fixed and the test's unexpected success fails the run.
 
 LOOPGRAPH_NATIVE names the native program (build/test-plain/loopgraph by default); LOOPGRAPH_WEB_ARTEFACTS
-the folder for the screenshot after the worked example (build/web-test by default).
+the folder for each engine's screenshot after the worked example (build/web-test by default).
 """
 
-import base64
 import contextlib
 import functools
-import http.server
-import json
 import os
 import pathlib
-import socketserver
 import struct
 import subprocess
+import sys
 import tempfile
-import threading
 import time
 import unittest
 import zlib
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common import utils as selenium_utils
-from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.common.action_chains import ActionChains
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import engines  # noqa: E402
+from page_server import FEATURES, Server  # noqa: E402,F401  (Server: the bench scripts take it from here)
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-PAGE = ROOT / "build" / "web"
 NATIVE = pathlib.Path(os.environ.get("LOOPGRAPH_NATIVE", ROOT / "build" / "test-plain" / "loopgraph"))
 ARTEFACTS = pathlib.Path(os.environ.get("LOOPGRAPH_WEB_ARTEFACTS", ROOT / "build" / "web-test"))
+ENGINES = os.environ.get("LOOPGRAPH_ENGINES", ",".join(engines.ENGINES)).split(",")
 FACES = pathlib.Path("/usr/share/fonts/truetype/dejavu")
 EXAMPLE = (ROOT / "examples" / "Data.txt").read_bytes()
 EXAMPLE_OUTPUT = (ROOT / "examples" / "expected-output.txt").read_bytes()
@@ -113,53 +113,17 @@ def png_size(png):
     return struct.unpack(">II", png[16:24])
 
 
-class LocalService(Service):
-    """chromedriver, reached at 127.0.0.1 rather than by the name localhost, which a bare system (a
-    debootstrap root) may have no /etc/hosts to resolve."""
-
-    def __init__(self):
-        super().__init__("/usr/bin/chromedriver")
-
-    @property
-    def service_url(self):
-        return f"http://127.0.0.1:{self.port}"
-
-    def is_connectable(self):
-        return selenium_utils.is_connectable(self.port, host="127.0.0.1")
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".js": "text/javascript",
-                      ".wasm": "application/wasm"}
-
-    def log_message(self, *args):
-        pass
-
-
-class Server:
-    """build/web on a free port of this machine, as `python3 -m http.server -d build/web` serves it."""
-
-    def __init__(self):
-        handler = functools.partial(QuietHandler, directory=str(PAGE))
-        self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
-        self.httpd.daemon_threads = True
-        self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
-
-
 def chromium(profile, flags=(), capabilities=None):
-    """Debian's headless Chromium on a profile folder of its own, driven through chromedriver."""
+    """Debian's headless Chromium on a profile folder of its own, driven through chromedriver: the
+    Selenium driver itself, for the bench scripts that time the page in Chromium."""
+    from selenium import webdriver
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in LAUNCH_FLAGS + [f"--user-data-dir={profile}", *flags]:
         options.add_argument(flag)
     for name, value in (capabilities or {}).items():
         options.set_capability(name, value)
-    return webdriver.Chrome(service=LocalService(), options=options)
+    return webdriver.Chrome(service=engines.LocalService(), options=options)
 
 
 @contextlib.contextmanager
@@ -179,73 +143,107 @@ def page_in_chromium(script_timeout):
         server.stop()
 
 
-def renderer_memory_bytes(browser_pid):
-    """The anonymous resident memory of the browser's renderer processes, where the page, its workers and
-    their WebAssembly memories live; the code and files that every process maps count in none of them."""
-    children = {}
-    for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
-        try:
-            fields = stat.read_text().rsplit(")", 1)[1].split()
-            children.setdefault(int(fields[1]), []).append(int(stat.parent.name))
-        except (OSError, IndexError, ValueError):
-            pass
-    total, todo = 0, [browser_pid]
-    while todo:
-        pid = todo.pop()
-        todo += children.get(pid, [])
-        try:
-            if b"--type=renderer" in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes():
-                status = pathlib.Path(f"/proc/{pid}/status").read_text()
-                total += int(status.split("RssAnon:")[1].split()[0]) * 1024
-        except (OSError, IndexError):
-            pass
-    return total
+# --- marks for what an engine cannot do, or where the page fails in one
+
+def skip_in(engine, why):
+    """The test cannot run in engine, for a reason of the engine or its driver, not of the page."""
+    def mark(test):
+        test.skips = {**getattr(test, "skips", {}), engine: why}
+        return test
+    return mark
 
 
-class PageTest(unittest.TestCase):
+def fails_in(engine, why):
+    """The page fails this test in engine, for the reason given: it runs, and counts as an expected
+    failure there until the page is fixed."""
+    def mark(test):
+        test.known_failures = {**getattr(test, "known_failures", {}), engine: why}
+        return test
+    return mark
+
+
+def for_engine(test, engine):
+    """test as it runs in engine: skipped, expected to fail with its cause printed, or as it is."""
+    if engine in getattr(test, "skips", {}):
+        return unittest.skip(f"{engine}: {test.skips[engine]}")(test)
+    why = getattr(test, "known_failures", {}).get(engine)
+    if why is None:
+        return test
+
+    @functools.wraps(test)
+    def expected(self):
+        try:
+            test(self)
+        except Exception as error:
+            print(f"\n{engine}: {test.__name__} fails as expected, for the page: {why}\n  ({error})".rstrip(),
+                  file=sys.stderr, flush=True)
+            raise
+    return unittest.expectedFailure(expected)
+
+
+class PageTests:
+    """The tests, written once; each engine's TestCase below runs them in that engine."""
+    engine = None
+
     def setUp(self):
         self.server = Server()
         self.addCleanup(self.server.stop)
-        self.profile = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
-        self.addCleanup(self.profile.cleanup)
-        # gc() lets a measure of memory leave out what is garbage already.
-        self.driver = chromium(self.profile.name, ["--window-size=1200,1600", "--js-flags=--expose-gc"],
-                               {"goog:loggingPrefs": {"performance": "ALL", "browser": "ALL"}})
-        self.addCleanup(self.driver.quit)
-        self.driver.set_script_timeout(180)  # a download of megabytes read back on a busy machine
+        self.browser = engines.start(self.engine)
+        self.addCleanup(self.browser.quit)
 
     # --- driving the page
 
-    def open(self, fragment="", strict=False):
-        # The page's policy lets it fetch its own files only, not the blobs it offers for download, which
-        # the tests read back; so they lift it, but for the test of the policy itself.
-        self.driver.execute_cdp_cmd("Page.setBypassCSP", {"enabled": not strict})
-        self.driver.get_log("performance")  # the browser's own start page is not the page's doing
-        self.driver.get(self.server.origin + "/" + fragment)
-        self.wait_for(lambda: self.driver.execute_script("return document.body.dataset.ready") == "true", 30)
+    def open(self, fragment="", without=None, ready=True):
+        """Opens the page: as it ships, or with the tests' hooks and without the features named (a list of
+        page_server.FEATURES), and waits until it says it is ready, unless told not to."""
+        self.browser.get(self.server.url(without) + fragment)
+        if ready:
+            self.wait_for(lambda: self.browser.script("return document.body.dataset.ready") == "true", 30)
 
     def wait_for(self, condition, seconds):
         deadline = time.monotonic() + seconds
-        while not condition():
+        while not (result := condition()):
             if time.monotonic() > deadline:
-                self.fail(f"waited {seconds} s in vain; the page says: {self.text('status')!r}")
+                self.fail(f"{self.engine}: waited {seconds} s in vain; the page says: {self.text('status')!r}")
             time.sleep(0.05)
+        return result
 
-    def element(self, id):
-        return self.driver.find_element(By.ID, id)
+    def script(self, body, *args):
+        return self.browser.script(body, *args)
 
     def text(self, id):
-        return self.driver.execute_script("return document.getElementById(arguments[0]).textContent", id)
+        return self.script("return document.getElementById(arguments[0]).textContent", id)
+
+    def value(self, id):
+        return self.script("return document.getElementById(arguments[0]).value", id)
+
+    def attribute(self, id, name):
+        return self.script("return document.getElementById(arguments[0]).getAttribute(arguments[1])", id, name)
+
+    def shown(self, id):
+        return self.script("const e = document.getElementById(arguments[0]); return e.getClientRects().length > 0", id)
+
+    def enabled(self, id):
+        return self.script("return !document.getElementById(arguments[0]).disabled", id)
+
+    def click(self, id):
+        self.browser.click(f"#{id}")
 
     def set_data(self, data):
-        self.driver.execute_script(
-            "const box = document.getElementById('data'); box.value = arguments[0];"
-            "box.dispatchEvent(new Event('input'));", data.decode())
+        self.script("const box = document.getElementById('data'); box.value = arguments[0];"
+                    "box.dispatchEvent(new Event('input'));", data.decode())
 
-    def run_to_end(self, seconds=120, during=None):
-        self.element("run").click()
-        self.wait_for(lambda: (during() if during else None) or "exit status" in self.text("status")
-                      or "failed" in self.text("status"), seconds)
+    def open_file(self, data):
+        """Picks a Data.txt of these bytes in the page's file input."""
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder) / "Data.txt"
+            path.write_bytes(data)
+            self.browser.send_file("#file", path)
+            self.wait_for(lambda: "Opened Data.txt" in self.text("data-note"), 10)
+
+    def run_to_end(self, seconds=120):
+        self.click("run")
+        self.wait_for(lambda: "exit status" in self.text("status") or "failed" in self.text("status"), seconds)
 
     def native(self, data):
         """The native program's run on data, whose folder goes when the test ends."""
@@ -254,41 +252,35 @@ class PageTest(unittest.TestCase):
         return native
 
     def download(self, id):
-        """The bytes behind a download link, as the browser holds them."""
-        href = self.element(id).get_attribute("href")
-        encoded = self.driver.execute_async_script(
-            "const done = arguments[1];"
-            "fetch(arguments[0]).then(r => r.blob()).then(b => { const reader = new FileReader();"
-            "reader.onload = () => done(reader.result.split(',')[1]); reader.readAsDataURL(b); });", href)
-        return base64.b64decode(encoded)
+        """The file that a click on the link saves: its path in the browser's download folder."""
+        return self.browser.download(f"#{id}")
 
-    def download_size(self, id):
-        href = self.element(id).get_attribute("href")
-        return self.driver.execute_async_script(
-            "const done = arguments[1]; fetch(arguments[0]).then(r => r.blob()).then(b => done(b.size));", href)
+    def hook_events(self, kind, realm=None):
+        """What the hooks were told of this kind (page_server.py), in every realm or in one."""
+        return [event for event in self.script("return testHooks.events") or []
+                if event["kind"] == kind and realm in (None, event["realm"])]
 
     def progress(self):
-        return self.driver.execute_script(
-            "const p = document.getElementById('progress'); return [p.value, p.max]")
+        return self.script("const p = document.getElementById('progress'); return [p.value, p.max]")
 
     # --- the tests
 
     def test_worked_example_prints_and_draws_as_the_native_program(self):
         self.open()
-        self.assertEqual(self.element("data").get_attribute("value").encode(), EXAMPLE)
+        self.assertEqual(self.value("data").encode(), EXAMPLE)
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
-        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+        self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
         native = self.native(EXAMPLE)
-        page_png = self.download("picture-download")
+        page_png = self.download("picture-download").read_bytes()
         self.assertEqual(png_rows(page_png), png_rows(native.png.read_bytes()), "the pixels differ")
         self.assertIn("800 x 1,060 pixels", self.text("picture-size"))
         # The whole page, the picture at its end included.
-        self.driver.set_window_size(1200, self.driver.execute_script("return document.documentElement.scrollHeight") + 140)
-        self.wait_for(lambda: self.driver.execute_script("return document.getElementById('picture').complete"), 10)
+        self.browser.set_viewport(1200, self.script("return document.documentElement.scrollHeight"))
+        self.wait_for(lambda: self.script("return document.getElementById('picture').complete"), 10)
         ARTEFACTS.mkdir(parents=True, exist_ok=True)
-        self.driver.save_screenshot(str(ARTEFACTS / "worked-example.png"))
+        self.browser.screenshot(ARTEFACTS / f"worked-example-{self.engine}.png")
 
     def test_malformed_number_stops_with_status_101_and_the_diagnostic(self):
         self.open()
@@ -298,61 +290,58 @@ class PageTest(unittest.TestCase):
         self.assertEqual(native.status, 101)
         self.assertEqual(self.text("status"), "Stopped: exit status 101.")
         self.assertEqual(self.text("diagnostic"), native.err)
-        self.assertTrue(self.element("diagnostic").is_displayed())
-        self.assertEqual(self.download("report-download"), native.report.read_bytes())
+        self.assertTrue(self.shown("diagnostic"))
+        self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
         self.assertEqual(self.text("picture-size"), "No picture was drawn.")
 
+    @fails_in("webkit", "WebKitGTK has no origin private file system (navigator.storage is undefined), "
+                        "so the worker keeps the report in memory as parts, and the page then as one Blob")
     def test_report1000_streams_to_its_end_in_bounded_memory(self):
         self.open()
         self.set_data(bench_data("report1000"))
-        browser = self.driver.service.process.pid
-        peak = [0]
         # Every label the progress bar gets, as the page shows it, however busy the machine.
-        self.driver.execute_script(
-            "window.labels = []; const label = document.getElementById('progress-label');"
-            "new MutationObserver(() => labels.push(label.textContent))"
-            ".observe(label, { childList: true, characterData: true, subtree: true });")
-
-        def watch():
-            peak[0] = max(peak[0], renderer_memory_bytes(browser))
-
-        self.run_to_end(seconds=300, during=watch)
+        self.script("window.labels = []; const label = document.getElementById('progress-label');"
+                    "new MutationObserver(() => labels.push(label.textContent))"
+                    ".observe(label, { childList: true, characterData: true, subtree: true });")
+        with self.browser.peak_memory() as memory:
+            self.run_to_end(seconds=300)
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         native = self.native(bench_data("report1000"))
         report_bytes = native.report.stat().st_size
         self.assertGreater(report_bytes, 390_000_000)
-        self.assertEqual(self.download_size("report-download"), report_bytes)
         self.assertIn(f"{report_bytes:,} bytes printed", self.text("report-size"))
         with open(native.report, "rb") as report:
             report.seek(report_bytes - (80 << 10))
             tail = report.read().decode()
         self.assertTrue(tail.endswith(self.text("report-tail")), "the tail on screen is not the report's end")
-        labels = self.driver.execute_script("return labels")
+        labels = self.script("return labels")
         testing = [label for label in labels if label.startswith("Candidate loops tested: ")]
         self.assertTrue(testing and testing[0] != testing[-1], f"no progress was shown while testing: {labels}")
         self.assertTrue(any(label.startswith("Rows of the picture written: ") for label in labels), labels)
         value, maximum = self.progress()
         self.assertEqual(value, maximum)
         self.assertIn(f"{maximum:,} of {maximum:,}", self.text("progress-label"))
-        print(f"\nreport1000: {report_bytes:,} bytes of report; the renderers' peak memory {peak[0] / 2**20:.0f} MiB",
-              flush=True)
-        self.assertLess(peak[0], 256 * 2**20, "the tab holds the report in memory")
+        saved = self.download("report-download")
+        self.assertEqual(saved.stat().st_size, report_bytes)
+        with open(saved, "rb") as page_report, open(native.report, "rb") as native_report:
+            while chunk := native_report.read(1 << 24):
+                self.assertEqual(page_report.read(1 << 24), chunk, "the saved report differs")
+        print(f"\n{self.engine}, report1000: {report_bytes:,} bytes of report; the browser's peak memory "
+              f"{memory.above / 2**20:.0f} MiB above the {memory.before / 2**20:.0f} MiB before the run",
+              file=sys.stderr, flush=True)
+        self.assertLess(memory.above, 256 * 2**20, "the browser holds the report in memory")
 
     def test_loops5005_is_offered_whole_and_shows_its_top(self):
         self.open()
-        with tempfile.TemporaryDirectory() as folder:
-            data = pathlib.Path(folder) / "Data.txt"
-            data.write_bytes(bench_data("loops5005"))
-            self.element("file").send_keys(str(data))
-            self.wait_for(lambda: "Opened Data.txt" in self.text("data-note"), 10)
+        self.open_file(bench_data("loops5005"))
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
-        png = self.download("picture-download")
+        png = self.download("picture-download").read_bytes()
         self.assertEqual(png_size(png), (800, 201140))
         self.assertIn("800 x 201,140 pixels", self.text("picture-size"))
-        self.assertEqual(self.element("picture-download").get_attribute("download"), "graph.png")
-        self.assertEqual(self.element("report-download").get_attribute("download"), "report.txt")
-        shown = self.driver.execute_script(
+        self.assertEqual(self.attribute("picture-download", "download"), "graph.png")
+        self.assertEqual(self.attribute("report-download", "download"), "report.txt")
+        shown = self.script(
             "const img = document.getElementById('picture'); return [img.complete, img.naturalWidth, img.naturalHeight]")
         self.assertEqual(shown, [True, 800, 4096])
         native = self.native(bench_data("loops5005"))
@@ -361,122 +350,162 @@ class PageTest(unittest.TestCase):
     def test_a_file_too_large_for_the_text_box_runs_as_it_is(self):
         self.open()
         data = bench_data("nodes20k")  # 436 kB
-        with tempfile.TemporaryDirectory() as folder:
-            path = pathlib.Path(folder) / "Data.txt"
-            path.write_bytes(data)
-            self.element("file").send_keys(str(path))
-            self.wait_for(lambda: "Opened Data.txt" in self.text("data-note"), 10)
+        self.open_file(data)
         self.assertIn(f"({len(data):,} bytes): it runs as it is, too large to show here", self.text("data-note"))
-        self.assertEqual(self.element("data").get_attribute("value"), "")
+        self.assertEqual(self.value("data"), "")
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         native = self.native(data)
-        self.assertEqual(self.download("report-download"), native.report.read_bytes())
-        self.assertEqual(png_rows(self.download("picture-download")), png_rows(native.png.read_bytes()))
+        self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
+        self.assertEqual(png_rows(self.download("picture-download").read_bytes()), png_rows(native.png.read_bytes()))
 
     def test_cancel_ends_a_run_at_once_and_the_next_run_works(self):
         self.open()
         self.set_data(bench_data("complete200"))  # 788,980 rows of picture: seconds of work
-        self.element("run").click()
+        self.click("run")
         self.wait_for(lambda: self.text("progress-label").startswith("Rows"), 60)
-        self.element("cancel").click()
+        self.click("cancel")
         self.assertEqual(self.text("status"), "Cancelled.")
         size = self.text("report-size")
         time.sleep(1)
         self.assertEqual(self.text("status"), "Cancelled.")
         self.assertEqual(self.text("report-size"), size, "the cancelled run goes on printing")
-        self.assertTrue(self.element("run").is_enabled())
-        self.assertFalse(self.element("cancel").is_enabled())
+        self.assertTrue(self.enabled("run"))
+        self.assertFalse(self.enabled("cancel"))
         self.set_data(EXAMPLE)
         self.run_to_end()
-        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+        self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
 
     def test_twenty_runs_in_one_tab_give_their_memory_back(self):
         self.open()
-        browser = self.driver.service.process.pid
         memory = []
         for run in range(20):
             data = bench_data("report1000") if run % 2 == 0 else EXAMPLE
             self.set_data(data)
             self.run_to_end(seconds=300)
             self.assertEqual(self.text("status"), "Finished: exit status 0.", f"run {run + 1}")
-            self.driver.execute_script("gc()")
+            if "gc" in self.browser.abilities:
+                self.script("gc()")
             time.sleep(0.5)  # the worker's memory goes once it has been ended
-            memory.append(renderer_memory_bytes(browser))
-        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
-        print(f"\ntwenty runs: the renderers' memory after each, MiB: "
-              f"{' '.join(f'{m / 2**20:.0f}' for m in memory)}", flush=True)
+            memory.append(self.browser.memory())
+        self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
+        print(f"\n{self.engine}, twenty runs: the browser's memory after each, MiB: "
+              f"{' '.join(f'{m / 2**20:.0f}' for m in memory)}", file=sys.stderr, flush=True)
         self.assertLessEqual(memory[-1], memory[0] * 1.10)
 
     def test_under_its_policy_no_request_leaves_the_page_s_own_files(self):
-        self.open(strict=True)
+        # The hooks see every resource that the page, its worker and its service worker fetch, and every
+        # request that the policy refuses.
+        self.open(without=[])
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
-        shown = self.driver.execute_script("const img = document.getElementById('picture'); return img.naturalWidth")
-        self.assertEqual(shown, 800)
-        refused = [entry["message"] for entry in self.driver.get_log("browser") if "Content Security Policy" in entry["message"]]
-        self.assertEqual(refused, [])
-        urls = set()
-        for entry in self.driver.get_log("performance"):
-            message = json.loads(entry["message"])["message"]
-            if message["method"] == "Network.requestWillBeSent":
-                urls.add(message["params"]["request"]["url"])
-        self.assertTrue(urls)
+        self.assertEqual(self.script("return document.getElementById('picture').naturalWidth"), 800)
+        self.assertEqual(self.hook_events("violation"), [])
+        self.assertTrue(self.hook_events("loaded", "worker"), "the hooks did not run in the worker")
+        # Chromium counts the worker's modules among the page's resources, Firefox and WebKit among the
+        # worker's own.
+        urls = {event["url"] for event in self.hook_events("resource")}
+        for file in ("loopgraph-web.wasm", "worker.js", "loopgraph-web.js"):
+            self.assertIn(self.server.url([]) + file, urls)
         foreign = {url for url in urls if not url.startswith((self.server.origin + "/", "blob:" + self.server.origin))}
         self.assertEqual(foreign, set())
 
     def test_works_offline_once_loaded(self):
         self.open()
-        self.wait_for(lambda: self.driver.execute_script("return !!navigator.serviceWorker.controller"), 10)
+        self.wait_for(lambda: self.script("return !!navigator.serviceWorker.controller"), 10)
         self.server.stop()
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.", self.text("diagnostic"))
-        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+        self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
 
     def test_a_link_carries_the_data_and_a_drop_replaces_it(self):
         self.open()
         self.set_data(MALFORMED)
-        self.element("share").click()
-        link = self.element("share-link").get_attribute("value")
+        self.click("share")
+        link = self.value("share-link")
         self.assertIn("#data=", link)
-        self.driver.get("about:blank")
-        self.driver.get(link)
-        self.wait_for(lambda: self.driver.execute_script("return document.body.dataset.ready") == "true", 30)
-        self.assertEqual(self.element("data").get_attribute("value").encode(), MALFORMED)
-        self.driver.execute_script(
+        self.browser.get("about:blank")
+        self.browser.get(link)
+        self.wait_for(lambda: self.script("return document.body.dataset.ready") == "true", 30)
+        self.assertEqual(self.value("data").encode(), MALFORMED)
+        self.script(
             "const transfer = new DataTransfer();"
             "transfer.items.add(new File([arguments[0]], 'Data.txt', { type: 'text/plain' }));"
             "document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));",
             EXAMPLE.decode())
-        self.wait_for(lambda: self.element("data").get_attribute("value").encode() == EXAMPLE, 10)
+        self.wait_for(lambda: self.value("data").encode() == EXAMPLE, 10)
 
     def test_keyboard_alone_runs_it_and_every_control_is_labelled(self):
         self.open()
-        unlabelled = self.driver.execute_script(
+        unlabelled = self.script(
             "return [...document.querySelectorAll('input, textarea, button, progress, select')]"
             ".filter(e => !(e.labels && e.labels.length) && !e.textContent.trim()).map(e => e.id)")
         self.assertEqual(unlabelled, [])
-        keys = ActionChains(self.driver)
         visited = []
         for _ in range(12):
-            keys.send_keys(Keys.TAB).perform()
-            visited.append(self.driver.execute_script("return document.activeElement.id"))
+            self.browser.keys("Tab")
+            visited.append(self.script("return document.activeElement.id"))
             if visited[-1] == "run":
                 break
         self.assertEqual(visited[-1], "run", f"Tab went through {visited}")
         self.assertIn("file", visited)
         self.assertIn("data", visited)
-        keys.send_keys(Keys.ENTER).perform()
+        self.browser.keys("Enter")
         self.wait_for(lambda: "exit status" in self.text("status"), 60)
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         # At 200 % zoom a 1200-pixel window is 600 CSS pixels wide: nothing may stick out sideways.
-        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                    {"width": 600, "height": 800, "deviceScaleFactor": 2, "mobile": False})
-        overflow = self.driver.execute_script(
-            "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+        self.browser.set_viewport(600, 800)
+        overflow = self.script("return document.documentElement.scrollWidth - document.documentElement.clientWidth")
         self.assertLessEqual(overflow, 0)
 
+    # --- the machinery: features taken away before the page's scripts run
+
+    def test_the_hooks_take_features_away_in_the_page_and_in_its_workers(self):
+        # Without SIMD the page never gets ready; its worker is started here, as the page would.
+        self.open(without=FEATURES, ready=False)
+        self.script("new Worker('worker.js', { type: 'module' })")
+        loaded = self.wait_for(lambda: {e["realm"]: e["features"] for e in self.hook_events("loaded")}
+                               if len(self.hook_events("loaded")) == 2 else None, 30)
+        for realm in ("page", "worker"):
+            self.assertEqual({name for name, has in loaded[realm].items() if has}, set(), realm)
+        refused = self.browser.async_script(
+            "const done = arguments[0], wasm = fetch('loopgraph-web.wasm');"
+            "WebAssembly.compileStreaming(wasm).then(() => done('compiled'), (e) => done(e.constructor.name));")
+        self.assertEqual(refused, "CompileError")
+        self.assertEqual(self.script("return [typeof OffscreenCanvas, typeof DecompressionStream, typeof navigator.storage]"),
+                         ["undefined"] * 3)
+
+        # The service worker: the page registers it once it is ready, which it is without these.
+        kept = ["storage", "OffscreenCanvas", "DecompressionStream"]
+        self.open(without=kept)
+        self.wait_for(lambda: self.hook_events("loaded", "service worker"), 30)
+        features = self.hook_events("loaded", "service worker")[0]["features"]
+        self.assertEqual({name for name in kept if features[name]}, set())
+        self.assertTrue(features["simd"], "SIMD went where it was not taken away")
+
+    def test_the_hooks_leave_every_feature_the_engine_has(self):
+        kinds = ("return [typeof OffscreenCanvas, typeof DecompressionStream, typeof navigator.storage, "
+                 "typeof navigator.serviceWorker]")
+        self.open()
+        plain = self.script(kinds)
+        self.open(without=[])
+        self.script("new Worker('worker.js', { type: 'module' })")
+        self.wait_for(lambda: self.hook_events("loaded", "worker"), 30)
+        self.assertEqual(self.script(kinds), plain)
+        page, worker = (self.hook_events("loaded", realm)[0]["features"] for realm in ("page", "worker"))
+        self.assertTrue(page["simd"] and worker["simd"])
+        print(f"\n{self.engine} {self.browser.version}: "
+              f"the page has {sorted(name for name, has in page.items() if has)}, "
+              f"the worker {sorted(name for name, has in worker.items() if has)}", file=sys.stderr, flush=True)
+
+
+# One TestCase per engine, each running every test of PageTests in that engine.
+for _engine in ENGINES:
+    _tests = {name: for_engine(test, _engine) for name, test in vars(PageTests).items() if name.startswith("test_")}
+    _name = {"chromium": "ChromiumPage", "firefox": "FirefoxPage", "webkit": "WebKitPage"}[_engine]
+    globals()[_name] = type(_name, (PageTests, unittest.TestCase), {"engine": _engine, **_tests})
+del _engine, _tests, _name
 
 if __name__ == "__main__":
     unittest.main()
