@@ -32,7 +32,7 @@ import time
 ENGINES = ("chromium", "firefox", "webkit")
 
 # WebDriver's codes for the keys that the tests press (the WebDriver specification's table of keys).
-KEYS = {"Tab": "\ue004", "Enter": "\ue007", "Escape": "\ue00c", "Space": " ", "Shift": "\ue008"}
+KEYS = {"Tab": "\ue004", "Enter": "\ue006", "Escape": "\ue00c", "Space": " ", "Shift": "\ue008"}
 
 
 class ScriptError(Exception):
@@ -417,9 +417,9 @@ def MiniBrowserOptions():
 
 
 def minibrowser():
-    found = glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser")
+    found = glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser") + glob.glob("/usr/lib/*/webkitgtk-6.0/MiniBrowser")
     if not found:
-        raise FileNotFoundError("no MiniBrowser: the package libwebkit2gtk-4.1-0 ships it")
+        raise FileNotFoundError("no MiniBrowser: webkit2gtk-driver's libwebkit2gtk-4.1-0 ships it")
     return found[0]
 
 
@@ -445,6 +445,8 @@ class Firefox(Browser):
         "browser.download.folderList": 2, "browser.download.useDownloadDir": True,
         "browser.download.always_ask_before_handling_new_types": False,
         "browser.download.alwaysOpenPanel": False,
+        # A headless window never has the focus, and without it a key activates no button.
+        "focusmanager.testmode": True,
     }
 
     def __init__(self, folder):
@@ -455,7 +457,7 @@ class Firefox(Browser):
         (profile / "user.js").write_text(
             "".join(f"user_pref({json.dumps(k)}, {json.dumps(v)});\n" for k, v in prefs.items()))
         self.process = subprocess.Popen(
-            ["/usr/bin/firefox-esr", "--headless", "--no-remote", "--profile", str(profile),
+            ["/usr/bin/firefox-esr", "--headless", "--no-remote", "--foreground", "--profile", str(profile),
              "--remote-debugging-port", "0", "--width", "1200", "--height", "1600", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env={**os.environ, "MOZ_CRASHREPORTER_DISABLE": "1"})
         self.pid = self.process.pid

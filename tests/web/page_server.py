@@ -12,11 +12,13 @@ page opened under /test/NAMES/ asks for its worker and its service worker there 
 worker's scope is that folder: two sets of features never share one.
 """
 
+import contextlib
 import functools
 import http.server
 import json
 import pathlib
 import re
+import socket
 import socketserver
 import threading
 import urllib.parse
@@ -74,14 +76,36 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         self.wfile.write(body)
 
 
+class Connections(socketserver.ThreadingTCPServer):
+    """Keeps its open connections, which a browser holds open between requests, to end them at stop."""
+    daemon_threads = True
+
+    def __init__(self, *args):
+        self.open = set()
+        super().__init__(*args)
+
+    def process_request(self, request, client_address):
+        self.open.add(request)
+        super().process_request(request, client_address)
+
+    def shutdown_request(self, request):
+        self.open.discard(request)
+        super().shutdown_request(request)
+
+    def server_close(self):
+        super().server_close()
+        for request in list(self.open):
+            with contextlib.suppress(OSError):
+                request.shutdown(socket.SHUT_RDWR)
+
+
 class Server:
     """build/web, with the hooks under /test/, on a free port of 127.0.0.1 (a bare Debian root has no
     /etc/hosts to name localhost)."""
 
     def __init__(self):
         handler = functools.partial(QuietHandler, directory=str(PAGE))
-        self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
-        self.httpd.daemon_threads = True
+        self.httpd = Connections(("127.0.0.1", 0), handler)
         self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 

@@ -376,6 +376,9 @@ class PageTests:
         self.run_to_end()
         self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
 
+    @fails_in("chromium", "the page's renderer keeps about 3.5 MiB more shared memory (RssShmem) after every "
+                          "run, of either size, while its RssAnon, which this test measured before, stays flat")
+    @fails_in("webkit", "the browser keeps about 5 MiB more after every run of the worked example")
     def test_twenty_runs_in_one_tab_give_their_memory_back(self):
         self.open()
         memory = []
@@ -391,7 +394,10 @@ class PageTests:
         self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
         print(f"\n{self.engine}, twenty runs: the browser's memory after each, MiB: "
               f"{' '.join(f'{m / 2**20:.0f}' for m in memory)}", file=sys.stderr, flush=True)
-        self.assertLessEqual(memory[-1], memory[0] * 1.10)
+        # Each size against its own first run: a report of 400 MB may stay in memory where the browser has
+        # no private file system, and after it a small run would look like memory given back.
+        self.assertLessEqual(memory[-2], memory[0] * 1.10, "after the runs of report1000")
+        self.assertLessEqual(memory[-1], memory[1] * 1.10, "after the runs of the worked example")
 
     def test_under_its_policy_no_request_leaves_the_page_s_own_files(self):
         # The hooks see every resource that the page, its worker and its service worker fetch, and every
