@@ -610,6 +610,8 @@ class Firefox(Browser):
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        self._socket.close()
+        self.process.stderr.close()
 
 
 def _local_value(value):
