@@ -153,11 +153,12 @@ def skip_in(engine, why):
     return mark
 
 
-def fails_in(engine, why):
+def fails_in(engine, why, always=True):
     """The page fails this test in engine, for the reason given: it runs, and counts as an expected
-    failure there until the page is fixed."""
+    failure there until the page is fixed. A failure that is not always (a measure near its bound) may
+    also pass, with a note, where an unexpected success would fail the run."""
     def mark(test):
-        test.known_failures = {**getattr(test, "known_failures", {}), engine: why}
+        test.known_failures = {**getattr(test, "known_failures", {}), engine: (why, always)}
         return test
     return mark
 
@@ -166,9 +167,10 @@ def for_engine(test, engine):
     """test as it runs in engine: skipped, expected to fail with its cause printed, or as it is."""
     if engine in getattr(test, "skips", {}):
         return unittest.skip(f"{engine}: {test.skips[engine]}")(test)
-    why = getattr(test, "known_failures", {}).get(engine)
-    if why is None:
+    known = getattr(test, "known_failures", {}).get(engine)
+    if known is None:
         return test
+    why, always = known
 
     @functools.wraps(test)
     def expected(self):
@@ -177,8 +179,13 @@ def for_engine(test, engine):
         except Exception as error:
             print(f"\n{engine}: {test.__name__} fails as expected, for the page: {why}\n  ({error})".rstrip(),
                   file=sys.stderr, flush=True)
-            raise
-    return unittest.expectedFailure(expected)
+            if always:
+                raise
+            self.skipTest(f"{engine}: fails as expected, for the page: {why}")
+        if not always:
+            print(f"\n{engine}: {test.__name__} passed this time, though it is known to fail: {why}",
+                  file=sys.stderr, flush=True)
+    return unittest.expectedFailure(expected) if always else expected
 
 
 class PageTests:
@@ -378,7 +385,8 @@ class PageTests:
 
     @fails_in("chromium", "the page's renderer keeps about 3.5 MiB more shared memory (RssShmem) after every "
                           "run, of either size, while its RssAnon, which this test measured before, stays flat")
-    @fails_in("webkit", "the browser keeps about 5 MiB more after every run of the worked example")
+    @fails_in("webkit", "the browser keeps 5 to 7 MiB more after every run of the worked example, which "
+                        "comes out only just above the bound (11 % and 13 % over ten runs)", always=False)
     def test_twenty_runs_in_one_tab_give_their_memory_back(self):
         self.open()
         memory = []
