@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds loopgraph for WebAssembly (scripts/web-build.sh) and tests it (run as root): the Node program
 # through the end-to-end tests that the native program passes and against the native program on every
-# workload of the bench matrix, then the page in Debian's headless Chromium. Each part's time is printed.
+# workload of the bench matrix, then the page in three engines, headless and side by side: Debian's
+# Chromium, Firefox ESR and WebKitGTK (under Xvfb). Each part's time is printed.
+#
+# usage: web-test.sh            LOOPGRAPH_ENGINES=firefox,webkit web-test.sh   only those engines' page tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -9,7 +12,10 @@ start=$SECONDS
 took() { echo "web-test: $1 took $((SECONDS - start)) s"; start=$SECONDS; }
 
 # Google Benchmark only because bench/matrix.sh builds its tools, same_pixels among them, with the bench.
-bash scripts/setup.sh chromium chromium-driver python3-selenium libbenchmark-dev
+# The page's engines and their drivers: chromium-driver and webkit2gtk-driver through python3-selenium,
+# Firefox through WebDriver BiDi over python3-websocket.
+bash scripts/setup.sh chromium chromium-driver python3-selenium firefox-esr webkit2gtk-driver xvfb \
+    python3-websocket libbenchmark-dev
 # chromedriver reaches the browser it starts by the name localhost, which a bare Debian root made by
 # debootstrap cannot resolve: it has no /etc/hosts at all. Any installed system names it there.
 getent hosts localhost >/dev/null || echo "127.0.0.1 localhost" >>/etc/hosts
@@ -38,11 +44,7 @@ BINARY=build/node/loopgraph BASELINE=build/test-plain/loopgraph ROUNDS=0 EXAMPLE
     bash bench/matrix.sh
 took "the matrix comparison"
 
-echo "== the page in headless Chromium"
-LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph /usr/bin/python3 -m unittest -v tests/web/page_test.py
-took "the page's tests"
-
-echo "== Lighthouse: accessibility, best practices and SEO"
+echo "== axe-core and Lighthouse, for the page's tests"
 # Node and npm from Debian where the system has none of its own; axe-core and Lighthouse at the lock
 # file's versions, into build/ and never globally.
 command -v node >/dev/null && command -v npm >/dev/null || bash scripts/setup.sh nodejs npm
@@ -50,5 +52,45 @@ mkdir -p build/web-test-npm
 cp tests/web/package.json tests/web/package-lock.json build/web-test-npm/
 npm ci --prefix build/web-test-npm --no-audit --no-fund
 took "installing axe-core and Lighthouse"
+
+echo "== what the page shows of a report and a link, and its UTF-8 decision, under Node"
+LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph node --test tests/web/views.test.mjs
+took "the page's views"
+
+# Each engine's tests in a process of their own, all at once: most of a test's time is the browser's start
+# and the waits for a page, so two cores carry three engines. Each log is printed whole once all have
+# ended, in the engines' order, so that they never interleave.
+engines=${LOOPGRAPH_ENGINES:-chromium,firefox,webkit}
+echo "== the page in headless ${engines//,/, }"
+mkdir -p build/web-test
+pids=()
+for engine in ${engines//,/ }; do
+    (
+        engine_start=$SECONDS
+        status=0
+        LOOPGRAPH_ENGINES=$engine LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph \
+            /usr/bin/python3 -m unittest -v tests/web/page_test.py || status=$?
+        echo "web-test: the page's tests in $engine took $((SECONDS - engine_start)) s"
+        exit $status
+    ) >"build/web-test/$engine.log" 2>&1 </dev/null &
+    pids+=($!)
+done
+failed=()
+i=0
+for engine in ${engines//,/ }; do
+    wait "${pids[i]}" || failed+=("$engine")
+    i=$((i + 1))
+done
+for engine in ${engines//,/ }; do
+    echo "== the page in $engine (build/web-test/$engine.log)"
+    cat "build/web-test/$engine.log"
+done
+took "the page's tests"
+if ((${#failed[@]})); then
+    echo "web-test: the page's tests failed in ${failed[*]}"
+    exit 1
+fi
+
+echo "== Lighthouse: accessibility, best practices and SEO"
 /usr/bin/python3 -m unittest -v tests/web/lighthouse_test.py
 took "Lighthouse"

@@ -262,7 +262,14 @@ ui.run.addEventListener("click", run);
 ui.cancel.addEventListener("click", cancel);
 ui.share.addEventListener("click", share);
 ui.data.addEventListener("input", () => { dataBytes = null; ui.dataNote.textContent = ""; });
-ui.file.addEventListener("change", () => { if (ui.file.files[0]) openFile(ui.file.files[0]); });
+// The picker is emptied once its file is read, so that picking the same file again, changed meanwhile,
+// is a change too; the note names the file that the data came from.
+ui.file.addEventListener("change", async () => {
+  const file = ui.file.files[0];
+  if (!file) return;
+  await openFile(file);
+  ui.file.value = "";
+});
 
 await initialData();
 if (typeof WebAssembly !== "object" || !WebAssembly.validate(simdProbe)) {

@@ -3,7 +3,8 @@
 axe-core comes from npm at the version in tests/web/package.json, installed into build/ by
 scripts/web-test.sh (npm ci); LOOPGRAPH_AXE may name another axe.min.js. The page allows its own scripts
 only (script-src 'self'), so axe's source goes in through the driver's own script evaluation, which a
-page's policy does not govern: the driver needs execute_script and execute_async_script and nothing else.
+page's policy does not govern: the driver needs nothing but WebDriver's two ways to run a script, as
+Selenium's execute_script and execute_async_script or as tests/web/engines.py's script and async_script.
 """
 
 import functools
@@ -46,12 +47,14 @@ def axe_violations(driver):
     {"id", "impact", "help", "nodes": [{"target", "summary"}]}. incomplete holds what axe could not
     decide alone (a contrast over an image, say), for a person to review."""
     source = axe_source()
+    script, async_script = ((driver.execute_script, driver.execute_async_script) if hasattr(driver, "execute_script")
+                            else (driver.script, driver.async_script))
     # Once per document: a page loaded anew has lost it.
-    if not driver.execute_script("return typeof window.axe === 'object'"):
-        driver.execute_script(source)
-        if not driver.execute_script("return typeof window.axe === 'object'"):
+    if not script("return typeof window.axe === 'object'"):
+        script(source)
+        if not script("return typeof window.axe === 'object'"):
             raise AssertionError(f"{AXE} ran in the page but left no window.axe")
-    results = driver.execute_async_script(RUN)
+    results = async_script(RUN)
     if "error" in results:
         raise AssertionError(f"axe.run failed in the page: {results['error']}")
     return results["violations"], results["incomplete"]

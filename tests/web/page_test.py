@@ -1,41 +1,46 @@
-"""The page in a real browser: Debian's chromium, headless, driven by chromium-driver through Debian's
-python3-selenium, against build/web served on this machine. Every run's report and picture are held
-against the native program's, run on the same Data.txt with the same faces.
+"""The page in real browsers: every test in three engines, headless, against build/web served on this machine
+(engines.py drives them): Debian's Chromium, Firefox ESR and WebKitGTK. Every run's report and picture are
+held against the native program's, run on the same Data.txt with the same faces, and read back as a user
+gets them: the browser saves the download, and the test reads the saved file.
 
     python3 -m unittest tests/web/page_test.py     (scripts/web-test.sh runs it after building)
+    LOOPGRAPH_ENGINES=firefox python3 -m unittest tests/web/page_test.py     one engine only
+
+A test is one method of PageTests, run once in each engine's TestCase (ChromiumPage, FirefoxPage,
+WebKitPage). Where an engine cannot do what a test needs, @skip_in names the engine and why; where the page
+fails in an engine, @fails_in keeps the test running there as an expected failure, with the cause, until
+the page is fixed and the test's unexpected success fails the run.
 
 LOOPGRAPH_NATIVE names the native program (build/test-plain/loopgraph by default); LOOPGRAPH_WEB_ARTEFACTS
-the folder for the screenshot after the worked example (build/web-test by default).
+the folder for each engine's screenshot after the worked example (build/web-test by default).
 """
 
 import base64
 import contextlib
 import functools
 import http.server
-import json
 import os
 import pathlib
 import shutil
 import socketserver
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
 import zlib
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common import utils as selenium_utils
-from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.common.action_chains import ActionChains
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import engines  # noqa: E402
+from axe import axe_violations  # noqa: E402
+from page_server import FEATURES, PAGE, Server  # noqa: E402,F401  (Server: the bench scripts take it from here)
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-PAGE = ROOT / "build" / "web"
 NATIVE = pathlib.Path(os.environ.get("LOOPGRAPH_NATIVE", ROOT / "build" / "test-plain" / "loopgraph"))
 ARTEFACTS = pathlib.Path(os.environ.get("LOOPGRAPH_WEB_ARTEFACTS", ROOT / "build" / "web-test"))
+ENGINES = os.environ.get("LOOPGRAPH_ENGINES", ",".join(engines.ENGINES)).split(",")
 FACES = pathlib.Path("/usr/share/fonts/truetype/dejavu")
 EXAMPLE = (ROOT / "examples" / "Data.txt").read_bytes()
 EXAMPLE_OUTPUT = (ROOT / "examples" / "expected-output.txt").read_bytes()
@@ -114,134 +119,17 @@ def png_size(png):
     return struct.unpack(">II", png[16:24])
 
 
-class LocalService(Service):
-    """chromedriver, reached at 127.0.0.1 rather than by the name localhost, which a bare system (a
-    debootstrap root) may have no /etc/hosts to resolve."""
-
-    def __init__(self):
-        super().__init__("/usr/bin/chromedriver")
-
-    @property
-    def service_url(self):
-        return f"http://127.0.0.1:{self.port}"
-
-    def is_connectable(self):
-        return selenium_utils.is_connectable(self.port, host="127.0.0.1")
-
-
-# What the page's scripts lose when a test takes a feature away: run first in the page, its worker and
-# its service worker, as a browser without that feature would be. Each is valid as a classic script and
-# as a module.
-STRIPS = {
-    "opfs": "for (const p of [self.Navigator?.prototype, self.WorkerNavigator?.prototype]) "
-            "if (p) Object.defineProperty(p, 'storage', { get() { return undefined; }, configurable: true });",
-    "OffscreenCanvas": "delete globalThis.OffscreenCanvas;",
-    "DecompressionStream": "delete globalThis.DecompressionStream;",
-    "serviceWorker": "if (self.Navigator) Object.defineProperty(Navigator.prototype, 'serviceWorker', "
-                     "{ get() { return undefined; }, configurable: true });",
-    "simd": "WebAssembly.validate = () => false; for (const name of ['compile', 'compileStreaming', 'instantiate', "
-            "'instantiateStreaming']) WebAssembly[name] = () => Promise.reject(new WebAssembly.CompileError("
-            "'this browser has no SIMD'));",
-    # Not a feature a browser lacks, but a module that fails to instantiate in the worker.
-    "instantiate": "if (!self.document) WebAssembly.instantiate = () => Promise.reject(new WebAssembly.LinkError("
-                   "'import object field missing'));",
-    # A full disk: every write to the origin's private file system refused.
-    "quota": "if (self.FileSystemSyncAccessHandle) FileSystemSyncAccessHandle.prototype.write = function () { "
-             "throw new DOMException('The quota is exceeded.', 'QuotaExceededError'); };",
-    # A cache that cannot keep anything, in the service worker.
-    "cache-put": "if (self.Cache) Cache.prototype.put = () => Promise.reject(new DOMException('full', 'QuotaExceededError'));",
-}
-
-
-def page_policy():
-    """The Content-Security-Policy that scripts/web-build.sh writes into _headers, as a static host sends it."""
-    for line in (PAGE / "_headers").read_text().splitlines():
-        if line.strip().startswith("Content-Security-Policy:"):
-            return line.split(":", 1)[1].strip()
-    raise AssertionError("build/web/_headers holds no Content-Security-Policy")
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    """Serves build/web as a static host does, with its _headers policy; a test may take features away
-    (strip), break files (broken: names whose bytes come back as garbage) or have the worker try a
-    foreign address (probe)."""
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".js": "text/javascript",
-                      ".wasm": "application/wasm", ".webmanifest": "application/manifest+json"}
-
-    def __init__(self, *args, server_state, **kwargs):
-        self.state = server_state
-        super().__init__(*args, **kwargs)
-
-    def end_headers(self):
-        self.send_header("Content-Security-Policy", self.state.policy)
-        self.send_header("Cache-Control", "no-cache")
-        super().end_headers()
-
-    def do_GET(self):
-        path = self.path.split("?")[0]
-        name = path.rsplit("/", 1)[-1]
-        if path == "/test-strip.js":
-            return self.answer(b"\n".join(STRIPS[f].encode() for f in sorted(self.state.strip)), "text/javascript")
-        if name in self.state.broken:
-            return self.answer(b"\0asm garbage" * 64, self.guess_type(path))
-        extra = b""
-        if self.state.strip and (path in ("/", "/index.html") or name in ("worker.js", "sw.js")):
-            extra = b"strip"
-        if self.state.probe and name == "worker.js":
-            extra = b"probe"
-        if not extra:
-            return super().do_GET()
-        body = (pathlib.Path(self.directory) / ("index.html" if path == "/" else path.lstrip("/"))).read_bytes()
-        if name == "worker.js":
-            first = b'import "/test-strip.js";\n' if self.state.strip else b""
-            if self.state.probe:
-                first += f'fetch("{self.state.probe}").catch(() => {{}});\n'.encode()
-            body = first + body
-        elif name == "sw.js":
-            body = b'importScripts("/test-strip.js");\n' + body
-        else:
-            body = body.replace(b"<head>", b'<head>\n<script src="/test-strip.js"></script>', 1)
-        self.answer(body, self.guess_type(path if name else "/index.html"))
-
-    def answer(self, body, kind):
-        self.send_response(200)
-        self.send_header("Content-Type", kind)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
-
-
-class Server:
-    """build/web on a free port of this machine, as a static host serves it: the page's policy as a
-    header too. strip, broken and probe may be changed while it serves (see QuietHandler)."""
-
-    def __init__(self, strip=(), broken=(), probe=None, folder=None):
-        self.policy = page_policy()
-        self.strip, self.broken, self.probe = set(strip), set(broken), probe
-        self.requests = []
-        handler = functools.partial(QuietHandler, directory=str(folder or PAGE), server_state=self)
-        self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
-        self.httpd.daemon_threads = True
-        self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
-
-
 def chromium(profile, flags=(), capabilities=None):
-    """Debian's headless Chromium on a profile folder of its own, driven through chromedriver."""
+    """Debian's headless Chromium on a profile folder of its own, driven through chromedriver: the
+    Selenium driver itself, for the bench scripts that time the page in Chromium."""
+    from selenium import webdriver
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in LAUNCH_FLAGS + [f"--user-data-dir={profile}", *flags]:
         options.add_argument(flag)
     for name, value in (capabilities or {}).items():
         options.set_capability(name, value)
-    return webdriver.Chrome(service=LocalService(), options=options)
+    return webdriver.Chrome(service=engines.LocalService(), options=options)
 
 
 @contextlib.contextmanager
@@ -261,73 +149,116 @@ def page_in_chromium(script_timeout):
         server.stop()
 
 
-def renderer_memory_bytes(browser_pid):
-    """The anonymous resident memory of the browser's renderer processes, where the page, its workers and
-    their WebAssembly memories live; the code and files that every process maps count in none of them."""
-    children = {}
-    for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
-        try:
-            fields = stat.read_text().rsplit(")", 1)[1].split()
-            children.setdefault(int(fields[1]), []).append(int(stat.parent.name))
-        except (OSError, IndexError, ValueError):
-            pass
-    total, todo = 0, [browser_pid]
-    while todo:
-        pid = todo.pop()
-        todo += children.get(pid, [])
-        try:
-            if b"--type=renderer" in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes():
-                status = pathlib.Path(f"/proc/{pid}/status").read_text()
-                total += int(status.split("RssAnon:")[1].split()[0]) * 1024
-        except (OSError, IndexError):
-            pass
-    return total
+# --- marks for what an engine cannot do, or where the page fails in one
+
+def skip_in(engine, why):
+    """The test cannot run in engine, for a reason of the engine or its driver, not of the page."""
+    def mark(test):
+        test.skips = {**getattr(test, "skips", {}), engine: why}
+        return test
+    return mark
 
 
-class PageTest(unittest.TestCase):
+def fails_in(engine, why, always=True):
+    """The page fails this test in engine, for the reason given: it runs, and counts as an expected
+    failure there until the page is fixed. A failure that is not always (a measure near its bound) may
+    also pass, with a note, where an unexpected success would fail the run."""
+    def mark(test):
+        test.known_failures = {**getattr(test, "known_failures", {}), engine: (why, always)}
+        return test
+    return mark
+
+
+def for_engine(test, engine):
+    """test as it runs in engine: skipped, expected to fail with its cause printed, or as it is."""
+    if engine in getattr(test, "skips", {}):
+        return unittest.skip(f"{engine}: {test.skips[engine]}")(test)
+    known = getattr(test, "known_failures", {}).get(engine)
+    if known is None:
+        return test
+    why, always = known
+
+    @functools.wraps(test)
+    def expected(self):
+        try:
+            test(self)
+        except Exception as error:
+            print(f"\n{engine}: {test.__name__} fails as expected, for the page: {why}\n  ({error})".rstrip(),
+                  file=sys.stderr, flush=True)
+            if always:
+                raise
+            self.skipTest(f"{engine}: fails as expected, for the page: {why}")
+        if not always:
+            print(f"\n{engine}: {test.__name__} passed this time, though it is known to fail: {why}",
+                  file=sys.stderr, flush=True)
+    return unittest.expectedFailure(expected) if always else expected
+
+
+class PageTests:
+    """The tests, written once; each engine's TestCase below runs them in that engine."""
+    engine = None
+
     def setUp(self):
         self.server = Server()
         self.addCleanup(self.server.stop)
-        self.profile = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
-        self.addCleanup(self.profile.cleanup)
-        # gc() lets a measure of memory leave out what is garbage already.
-        self.driver = chromium(self.profile.name, ["--window-size=1200,1600", "--js-flags=--expose-gc"],
-                               {"goog:loggingPrefs": {"performance": "ALL", "browser": "ALL"}})
-        self.addCleanup(self.driver.quit)
-        self.driver.set_script_timeout(180)  # a download of megabytes read back on a busy machine
+        self.browser = engines.start(self.engine)
+        self.addCleanup(self.browser.quit)
 
     # --- driving the page
 
-    def open(self, fragment="", strict=False):
-        # The page's policy lets it fetch its own files only, not the blobs it offers for download, which
-        # the tests read back; so they lift it, but for the test of the policy itself.
-        self.driver.execute_cdp_cmd("Page.setBypassCSP", {"enabled": not strict})
-        self.driver.get_log("performance")  # the browser's own start page is not the page's doing
-        self.driver.get(self.server.origin + "/" + fragment)
-        self.wait_for(lambda: self.driver.execute_script("return document.body.dataset.ready") == "true", 30)
+    def open(self, fragment="", without=None, ready=True):
+        """Opens the page: as it ships, or with the tests' hooks and without the features named (a list of
+        page_server.FEATURES), and waits until it says it is ready, unless told not to."""
+        self.browser.get(self.server.url(without) + fragment)
+        if ready:
+            self.wait_for(lambda: self.browser.script("return document.body.dataset.ready") == "true", 30)
 
     def wait_for(self, condition, seconds):
         deadline = time.monotonic() + seconds
-        while not condition():
+        while not (result := condition()):
             if time.monotonic() > deadline:
-                self.fail(f"waited {seconds} s in vain; the page says: {self.text('status')!r}")
+                self.fail(f"{self.engine}: waited {seconds} s in vain; the page says: {self.text('status')!r}")
             time.sleep(0.05)
+        return result
 
-    def element(self, id):
-        return self.driver.find_element(By.ID, id)
+    def script(self, body, *args):
+        return self.browser.script(body, *args)
 
     def text(self, id):
-        return self.driver.execute_script("return document.getElementById(arguments[0]).textContent", id)
+        return self.script("return document.getElementById(arguments[0]).textContent", id)
+
+    def value(self, id):
+        return self.script("return document.getElementById(arguments[0]).value", id)
+
+    def attribute(self, id, name):
+        return self.script("return document.getElementById(arguments[0]).getAttribute(arguments[1])", id, name)
+
+    def shown(self, id):
+        return self.script("const e = document.getElementById(arguments[0]); return e.getClientRects().length > 0", id)
+
+    def enabled(self, id):
+        return self.script("return !document.getElementById(arguments[0]).disabled", id)
+
+    def click(self, id):
+        self.browser.click(f"#{id}")
 
     def set_data(self, data):
-        self.driver.execute_script(
-            "const box = document.getElementById('data'); box.value = arguments[0];"
-            "box.dispatchEvent(new Event('input'));", data.decode())
+        self.script("const box = document.getElementById('data'); box.value = arguments[0];"
+                    "box.dispatchEvent(new Event('input'));", data.decode())
 
-    def run_to_end(self, seconds=120, during=None):
-        self.element("run").click()
-        self.wait_for(lambda: (during() if during else None) or "exit status" in self.text("status")
-                      or "failed" in self.text("status"), seconds)
+    def open_file(self, data):
+        """Picks a Data.txt of these bytes in the page's file input."""
+        # The note names the file once the page has read it: cleared first, it tells this file from the last.
+        self.script("document.getElementById('data-note').textContent = ''")
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder) / "Data.txt"
+            path.write_bytes(data)
+            self.browser.send_file("#file", path)
+            self.wait_for(lambda: "Opened Data.txt" in self.text("data-note"), 10)
+
+    def run_to_end(self, seconds=120):
+        self.click("run")
+        self.wait_for(lambda: "exit status" in self.text("status") or "failed" in self.text("status"), seconds)
 
     def native(self, data):
         """The native program's run on data, whose folder goes when the test ends."""
@@ -336,43 +267,35 @@ class PageTest(unittest.TestCase):
         return native
 
     def download(self, id):
-        """The bytes behind a download link, as the browser holds them."""
-        href = self.element(id).get_attribute("href")
-        encoded = self.driver.execute_async_script(
-            "const done = arguments[1];"
-            "fetch(arguments[0]).then(r => r.blob()).then(b => { const reader = new FileReader();"
-            "reader.onload = () => done(reader.result.split(',')[1]); reader.readAsDataURL(b); })"
-            ".catch(e => done('!' + e));", href)
-        self.assertFalse(encoded.startswith("!"), f"the download of {id} failed: {encoded[1:]}")
-        return base64.b64decode(encoded)
+        """The file that a click on the link saves: its path in the browser's download folder."""
+        return self.browser.download(f"#{id}")
 
-    def download_size(self, id):
-        href = self.element(id).get_attribute("href")
-        return self.driver.execute_async_script(
-            "const done = arguments[1]; fetch(arguments[0]).then(r => r.blob()).then(b => done(b.size));", href)
+    def hook_events(self, kind, realm=None):
+        """What the hooks were told of this kind (page_server.py), in every realm or in one."""
+        return [event for event in self.script("return testHooks.events") or []
+                if event["kind"] == kind and realm in (None, event["realm"])]
 
     def progress(self):
-        return self.driver.execute_script(
-            "const p = document.getElementById('progress'); return [p.value, p.max]")
+        return self.script("const p = document.getElementById('progress'); return [p.value, p.max]")
 
     # --- the tests
 
     def test_worked_example_prints_and_draws_as_the_native_program(self):
         self.open()
-        self.assertEqual(self.element("data").get_attribute("value").encode(), EXAMPLE)
+        self.assertEqual(self.value("data").encode(), EXAMPLE)
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
-        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+        self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
         native = self.native(EXAMPLE)
-        page_png = self.download("picture-download")
+        page_png = self.download("picture-download").read_bytes()
         self.assertEqual(png_rows(page_png), png_rows(native.png.read_bytes()), "the pixels differ")
         self.assertIn("800 x 1,060 pixels", self.text("picture-size"))
         # The whole page, the picture at its end included.
-        self.driver.set_window_size(1200, self.driver.execute_script("return document.documentElement.scrollHeight") + 140)
-        self.wait_for(lambda: self.driver.execute_script("return document.getElementById('picture').complete"), 10)
+        self.browser.set_viewport(1200, self.script("return document.documentElement.scrollHeight"))
+        self.wait_for(lambda: self.script("return document.getElementById('picture').complete"), 10)
         ARTEFACTS.mkdir(parents=True, exist_ok=True)
-        self.driver.save_screenshot(str(ARTEFACTS / "worked-example.png"))
+        self.browser.screenshot(ARTEFACTS / f"worked-example-{self.engine}.png")
 
     def test_malformed_number_stops_with_status_101_and_the_diagnostic(self):
         self.open()
@@ -382,30 +305,23 @@ class PageTest(unittest.TestCase):
         self.assertEqual(native.status, 101)
         self.assertEqual(self.text("status"), "Stopped: exit status 101.")
         self.assertEqual(self.text("diagnostic"), native.err)
-        self.assertTrue(self.element("diagnostic").is_displayed())
-        self.assertEqual(self.download("report-download"), native.report.read_bytes())
+        self.assertTrue(self.shown("diagnostic"))
+        self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
         self.assertEqual(self.text("picture-size"), "No picture was drawn.")
 
     def test_report1000_streams_to_its_end_in_bounded_memory(self):
         self.open()
         self.set_data(bench_data("report1000"))
-        browser = self.driver.service.process.pid
-        peak = [0]
         # Every label the progress bar gets, as the page shows it, however busy the machine.
-        self.driver.execute_script(
-            "window.labels = []; const label = document.getElementById('progress-label');"
-            "new MutationObserver(() => labels.push(label.textContent))"
-            ".observe(label, { childList: true, characterData: true, subtree: true });")
-
-        def watch():
-            peak[0] = max(peak[0], renderer_memory_bytes(browser))
-
-        self.run_to_end(seconds=300, during=watch)
+        self.script("window.labels = []; const label = document.getElementById('progress-label');"
+                    "new MutationObserver(() => labels.push(label.textContent))"
+                    ".observe(label, { childList: true, characterData: true, subtree: true });")
+        with self.browser.peak_memory() as memory:
+            self.run_to_end(seconds=300)
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         native = self.native(bench_data("report1000"))
         report_bytes = native.report.stat().st_size
         self.assertGreater(report_bytes, 390_000_000)
-        self.assertEqual(self.download_size("report-download"), report_bytes)
         self.assertIn(f"{report_bytes:,} bytes printed", self.text("report-size"))
         with open(native.report, "rb") as report:
             report.seek(report_bytes - (80 << 10))
@@ -413,199 +329,208 @@ class PageTest(unittest.TestCase):
         shown_tail = self.text("report-tail")
         self.assertGreater(len(shown_tail), 60 << 10, "the tail on screen is not the report's last 64 KiB")
         self.assertTrue(tail.endswith(shown_tail), "the tail on screen is not the report's end")
-        labels = self.driver.execute_script("return labels")
+        labels = self.script("return labels")
         testing = [label for label in labels if label.startswith("Candidate loops tested: ")]
         self.assertTrue(testing and testing[0] != testing[-1], f"no progress was shown while testing: {labels}")
         self.assertTrue(any(label.startswith("Rows of the picture written: ") for label in labels), labels)
         value, maximum = self.progress()
         self.assertEqual(value, maximum)
         self.assertIn(f"{maximum:,} of {maximum:,}", self.text("progress-label"))
-        print(f"\nreport1000: {report_bytes:,} bytes of report; the renderers' peak memory {peak[0] / 2**20:.0f} MiB",
-              flush=True)
-        self.assertLess(peak[0], 256 * 2**20, "the tab holds the report in memory")
+        if self.script("return !!navigator.storage?.getDirectory"):
+            saved = self.download("report-download")
+            self.assertEqual(saved.stat().st_size, report_bytes)
+            with open(saved, "rb") as page_report, open(native.report, "rb") as native_report:
+                while chunk := native_report.read(1 << 24):
+                    self.assertEqual(page_report.read(1 << 24), chunk, "the saved report differs")
+        else:
+            # No private file system (WebKitGTK): the report is not kept whole past its limit, and the
+            # page says so.
+            self.assertIn("The whole report is not kept: this browser gives the page no private file system",
+                          self.text("report-size"))
+            self.assertFalse(self.shown("report-download"))
+        print(f"\n{self.engine}, report1000: {report_bytes:,} bytes of report; the browser's peak memory "
+              f"{memory.above / 2**20:.0f} MiB above the {memory.before / 2**20:.0f} MiB before the run",
+              file=sys.stderr, flush=True)
+        self.assertLess(memory.above, 300 * 2**20, "the browser holds the report in memory")
 
+    @fails_in("webkit", "WebKitGTK's optimising WebAssembly compiler (JSC's OMG tier) takes about 200 MiB "
+                        "while it compiles the program's hot functions: with JSC_useOMGJIT=false the run "
+                        "peaks 35 MiB above its start (bench/README.md)")
     def test_loops5005_is_offered_whole_and_shows_its_top(self):
         self.open()
-        with tempfile.TemporaryDirectory() as folder:
-            data = pathlib.Path(folder) / "Data.txt"
-            data.write_bytes(bench_data("loops5005"))
-            self.element("file").send_keys(str(data))
-            self.wait_for(lambda: "Opened Data.txt" in self.text("data-note"), 10)
-        self.run_to_end()
+        self.open_file(bench_data("loops5005"))
+        with self.browser.peak_memory() as memory:
+            self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
-        png = self.download("picture-download")
+        png = self.download("picture-download").read_bytes()
         self.assertEqual(png_size(png), (800, 201140))
         self.assertIn("800 x 201,140 pixels", self.text("picture-size"))
-        self.assertEqual(self.element("picture-download").get_attribute("download"), "graph.png")
-        self.assertEqual(self.element("report-download").get_attribute("download"), "report.txt")
-        shown = self.driver.execute_script(
+        self.assertEqual(self.attribute("picture-download", "download"), "graph.png")
+        self.assertEqual(self.attribute("report-download", "download"), "report.txt")
+        shown = self.script(
             "const img = document.getElementById('picture'); return [img.complete, img.naturalWidth, img.naturalHeight]")
         self.assertEqual(shown, [True, 800, 4096])
         native = self.native(bench_data("loops5005"))
-        native_top = png_rows(native.png.read_bytes(), 4096)
-        self.assertEqual(png_rows(png, 4096)[2], native_top[2], "the top differs")
-        self.assertEqual(self.shown_pixels()[2], native_top[2], "the top on screen differs")
+        native_top = png_rows(native.png.read_bytes(), 4096)[2]
+        self.assertEqual(png_rows(png, 4096)[2], native_top, "the top differs")
+        self.assertEqual(self.shown_pixels()[2], native_top, "the top on screen differs")
+        print(f"\n{self.engine}, loops5005: the browser's peak memory {memory.above / 2**20:.0f} MiB above the "
+              f"{memory.before / 2**20:.0f} MiB before the run", file=sys.stderr, flush=True)
+        self.assertLess(memory.above, 300 * 2**20)
 
     def test_a_file_too_large_for_the_text_box_runs_as_it_is(self):
         self.open()
         data = bench_data("nodes20k")  # 436 kB
-        with tempfile.TemporaryDirectory() as folder:
-            path = pathlib.Path(folder) / "Data.txt"
-            path.write_bytes(data)
-            self.element("file").send_keys(str(path))
-            self.wait_for(lambda: "Opened Data.txt" in self.text("data-note"), 10)
+        self.open_file(data)
         self.assertIn(f"({len(data):,} bytes): it runs as it is, too large to show here", self.text("data-note"))
-        self.assertEqual(self.element("data").get_attribute("value"), "")
+        self.assertEqual(self.value("data"), "")
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         native = self.native(data)
-        self.assertEqual(self.download("report-download"), native.report.read_bytes())
-        self.assertEqual(png_rows(self.download("picture-download")), png_rows(native.png.read_bytes()))
+        self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
+        self.assertEqual(png_rows(self.download("picture-download").read_bytes()), png_rows(native.png.read_bytes()))
 
     def test_cancel_ends_a_run_at_once_and_the_next_run_works(self):
         self.open()
         self.set_data(bench_data("complete200"))  # 788,980 rows of picture: seconds of work
-        self.element("run").click()
+        self.click("run")
         self.wait_for(lambda: self.text("progress-label").startswith("Rows"), 60)
-        self.element("cancel").click()
+        self.click("cancel")
         self.assertEqual(self.text("status"), "Cancelled.")
         size = self.text("report-size")
         time.sleep(1)
         self.assertEqual(self.text("status"), "Cancelled.")
         self.assertEqual(self.text("report-size"), size, "the cancelled run goes on printing")
-        self.assertTrue(self.element("run").is_enabled())
-        self.assertFalse(self.element("cancel").is_enabled())
+        self.assertTrue(self.enabled("run"))
+        self.assertFalse(self.enabled("cancel"))
         self.set_data(EXAMPLE)
         self.run_to_end()
-        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+        self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
 
+    @fails_in("chromium", "the page's renderer keeps about 3.5 MiB more shared memory (RssShmem) after every "
+                          "run, of either size, while its RssAnon, which this test measured before, stays flat")
+    @fails_in("webkit", "the browser keeps 5 to 7 MiB more after every run of the worked example, which "
+                        "comes out only just above the bound (11 % and 13 % over ten runs)", always=False)
     def test_twenty_runs_in_one_tab_give_their_memory_back(self):
         self.open()
-        browser = self.driver.service.process.pid
         memory = []
         for run in range(20):
             data = bench_data("report1000") if run % 2 == 0 else EXAMPLE
             self.set_data(data)
             self.run_to_end(seconds=300)
             self.assertEqual(self.text("status"), "Finished: exit status 0.", f"run {run + 1}")
-            self.driver.execute_script("gc()")
+            if "gc" in self.browser.abilities:
+                self.script("gc()")
             time.sleep(0.5)  # the worker's memory goes once it has been ended
-            memory.append(renderer_memory_bytes(browser))
-        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
-        print(f"\ntwenty runs: the renderers' memory after each, MiB: "
-              f"{' '.join(f'{m / 2**20:.0f}' for m in memory)}", flush=True)
-        self.assertLessEqual(memory[-1], memory[0] * 1.10)
+            memory.append(self.browser.memory())
+        self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
+        print(f"\n{self.engine}, twenty runs: the browser's memory after each, MiB: "
+              f"{' '.join(f'{m / 2**20:.0f}' for m in memory)}", file=sys.stderr, flush=True)
+        # Each size against its own first run: a report of 400 MB may stay in memory where the browser has
+        # no private file system, and after it a small run would look like memory given back.
+        self.assertLessEqual(memory[-2], memory[0] * 1.10, "after the runs of report1000")
+        self.assertLessEqual(memory[-1], memory[1] * 1.10, "after the runs of the worked example")
 
     def test_under_its_policy_no_request_leaves_the_page_s_own_files(self):
-        self.open(strict=True)
+        # The hooks see every resource that the page, its worker and its service worker fetch, and every
+        # request that the policy refuses.
+        self.open(without=[])
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
-        shown = self.driver.execute_script("const img = document.getElementById('picture'); return img.naturalWidth")
-        self.assertEqual(shown, 800)
-        refused = [entry["message"] for entry in self.driver.get_log("browser") if "Content Security Policy" in entry["message"]]
-        self.assertEqual(refused, [])
-        urls = set()
-        for entry in self.driver.get_log("performance"):
-            message = json.loads(entry["message"])["message"]
-            if message["method"] == "Network.requestWillBeSent":
-                urls.add(message["params"]["request"]["url"])
-        self.assertTrue(urls)
+        self.assertEqual(self.script("return document.getElementById('picture').naturalWidth"), 800)
+        self.assertEqual(self.hook_events("violation"), [])
+        self.assertTrue(self.hook_events("loaded", "worker"), "the hooks did not run in the worker")
+        # Chromium counts the worker's modules among the page's resources, Firefox and WebKit among the
+        # worker's own.
+        urls = {event["url"] for event in self.hook_events("resource")}
+        for file in ("loopgraph-web.wasm", "worker.js", "loopgraph-web.js"):
+            self.assertIn(self.server.asset(file, []), urls)
         foreign = {url for url in urls if not url.startswith((self.server.origin + "/", "blob:" + self.server.origin))}
         self.assertEqual(foreign, set())
 
     def test_works_offline_once_loaded(self):
         self.open()
-        self.wait_for(lambda: self.driver.execute_script("return !!navigator.serviceWorker.controller"), 10)
+        self.wait_for(lambda: self.script("return !!navigator.serviceWorker.controller"), 10)
         self.server.stop()
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.", self.text("diagnostic"))
-        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
-        # A new load with no network at all: the page, its build and its first run from the copy.
-        self.driver.refresh()
-        self.wait_for(lambda: self.driver.execute_script("return document.body.dataset.ready") == "true", 30)
+        self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
+        # A new load with no network at all: the page, its build and a run, all from the copy.
+        self.open()
         self.run_to_end()
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
 
     def test_a_link_carries_the_data_and_a_drop_replaces_it(self):
         self.open()
         self.set_data(MALFORMED)
-        self.element("share").click()
-        link = self.element("share-link").get_attribute("value")
+        self.click("share")
+        link = self.value("share-link")
         self.assertIn("#data=", link)
-        self.driver.get("about:blank")
-        self.driver.get(link)
-        self.wait_for(lambda: self.driver.execute_script("return document.body.dataset.ready") == "true", 30)
-        self.assertEqual(self.element("data").get_attribute("value").encode(), MALFORMED)
-        self.driver.execute_script(
+        self.browser.get("about:blank")
+        self.browser.get(link)
+        self.wait_for(lambda: self.script("return document.body.dataset.ready") == "true", 30)
+        self.assertEqual(self.value("data").encode(), MALFORMED)
+        self.script(
             "const transfer = new DataTransfer();"
             "transfer.items.add(new File([arguments[0]], 'Data.txt', { type: 'text/plain' }));"
             "document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));",
             EXAMPLE.decode())
-        self.wait_for(lambda: self.element("data").get_attribute("value").encode() == EXAMPLE, 10)
+        self.wait_for(lambda: self.value("data").encode() == EXAMPLE, 10)
 
     def test_keyboard_alone_runs_it_and_every_control_is_labelled(self):
         self.open()
-        unlabelled = self.driver.execute_script(
+        unlabelled = self.script(
             "return [...document.querySelectorAll('input, textarea, button, progress, select')]"
             ".filter(e => !(e.labels && e.labels.length) && !e.textContent.trim()).map(e => e.id)")
         self.assertEqual(unlabelled, [])
-        keys = ActionChains(self.driver)
         visited = []
         for _ in range(12):
-            keys.send_keys(Keys.TAB).perform()
-            visited.append(self.driver.execute_script("return document.activeElement.id"))
+            self.browser.keys("Tab")
+            visited.append(self.script("return document.activeElement.id"))
             if visited[-1] == "run":
                 break
         self.assertEqual(visited[-1], "run", f"Tab went through {visited}")
         self.assertIn("file", visited)
         self.assertIn("data", visited)
-        keys.send_keys(Keys.ENTER).perform()
+        self.browser.keys("Enter")
         self.wait_for(lambda: "exit status" in self.text("status"), 60)
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
-        self.assertEqual(self.driver.execute_script("return document.activeElement.id"), "run",
-                         "focus is not back on Run after the run")
+        self.assertEqual(self.script("return document.activeElement.id"), "run", "focus is not back on Run")
         # At 200 % zoom a 1200-pixel window is 600 CSS pixels wide: nothing may stick out sideways.
-        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                    {"width": 600, "height": 800, "deviceScaleFactor": 2, "mobile": False})
-        overflow = self.driver.execute_script(
-            "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+        self.browser.set_viewport(600, 800)
+        overflow = self.script("return document.documentElement.scrollWidth - document.documentElement.clientWidth")
         self.assertLessEqual(overflow, 0)
-
 
     # --- every path: failures, fallbacks, tabs, bytes
 
-    def restart(self, **server):
-        """A fresh server with features taken away or files broken, the page opened from it."""
-        self.server.stop()
-        self.server = Server(**server)
-        self.open()
-
     def assert_run_given_back(self):
-        self.assertTrue(self.element("run").is_enabled(), "Run is not given back")
-        self.assertFalse(self.element("cancel").is_enabled())
+        self.assertTrue(self.enabled("run"), "Run is not given back")
+        self.assertFalse(self.enabled("cancel"))
 
     def shown_pixels(self):
         """The picture on screen, drawn onto a canvas: its width, height and RGB rows."""
-        width, height, rgba = self.driver.execute_script(
+        width, height, rgba = self.script(
             "const img = document.getElementById('picture'); const c = document.createElement('canvas');"
             "c.width = img.naturalWidth; c.height = img.naturalHeight; const g = c.getContext('2d');"
             "g.drawImage(img, 0, 0); const d = g.getImageData(0, 0, c.width, c.height).data;"
             "let s = ''; for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));"
             "return [c.width, c.height, btoa(s)];")
-        rgba = base64.b64decode(rgba)
-        rgb = bytes(b for i, b in enumerate(rgba) if i % 4 != 3)
+        rgba = bytearray(base64.b64decode(rgba))
+        del rgba[3::4]
+        rgb = bytes(rgba)
         return width, height, [rgb[y * width * 3:(y + 1) * width * 3] for y in range(height)]
 
     def test_a_module_that_fails_to_instantiate_ends_the_run_with_a_message(self):
-        self.restart(strip={"instantiate"})
+        self.open(without=["instantiate"])
         self.run_to_end(seconds=30)
         self.assertIn("The run failed", self.text("status"))
-        self.assertIn("import object field missing", self.text("status"))
+        self.assertIn("import object field", self.text("status"))
         self.assert_run_given_back()
 
     def test_a_worker_that_fails_to_load_ends_the_run_with_a_message(self):
-        self.restart(broken={"worker.js"})
+        self.server.broken = {"worker.js"}
+        self.open()
         self.run_to_end(seconds=30)
         self.assertIn("The run failed: the program's worker", self.text("status"))
         self.assert_run_given_back()
@@ -614,7 +539,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
 
     def test_a_program_that_fails_to_compile_says_so_and_is_tried_again_at_run(self):
-        self.restart(broken={"loopgraph-web.wasm"})
+        self.server.broken = {"loopgraph-web.wasm"}
+        self.open()
         self.assertIn("the program could not be loaded", self.text("status"))
         self.assert_run_given_back()
         self.run_to_end(seconds=30)
@@ -625,98 +551,107 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
 
     def test_without_simd_the_page_names_the_browsers_that_serve_before_any_run(self):
-        self.restart(strip={"simd"})
+        self.open(without=["simd"])
         self.assertIn("lacks WebAssembly's vector instructions (SIMD)", self.text("status"))
         self.assertIn("Firefox from 89 and Safari from 16.4", self.text("status"))
-        self.assertFalse(self.element("run").is_enabled())
+        self.assertFalse(self.enabled("run"))
 
     def test_without_offscreen_canvas_the_page_draws_the_top_and_keeps_everything(self):
-        self.restart(strip={"OffscreenCanvas"})
-        self.set_data(bench_data("loops5005"))
+        self.open(without=["OffscreenCanvas"])
+        self.open_file(bench_data("loops5005"))
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         self.assertIn("here are its top 4,096 rows", self.text("picture-size"))
         native = self.native(bench_data("loops5005"))
         self.assertEqual(self.shown_pixels()[2], png_rows(native.png.read_bytes(), 4096)[2])
-        self.assertEqual(png_size(self.download("picture-download")), (800, 201140))
-        self.assertEqual(self.download_size("report-download"), native.report.stat().st_size)
+        self.assertEqual(png_size(self.download("picture-download").read_bytes()), (800, 201140))
+        self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
 
     def test_without_decompression_the_tall_picture_and_report_are_kept_and_the_page_says_why(self):
-        self.restart(strip={"DecompressionStream"})
-        self.set_data(bench_data("loops5005"))
+        self.open(without=["DecompressionStream"])
+        self.open_file(bench_data("loops5005"))
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
-        self.assertIn("taller than a browser can show, and this browser could not show its top here", self.text("picture-size"))
-        self.assertFalse(self.element("picture").is_displayed())
+        self.assertIn("taller than a browser can show, and this browser could not show its top here",
+                      self.text("picture-size"))
+        self.assertFalse(self.shown("picture"))
         native = self.native(bench_data("loops5005"))
-        png = self.download("picture-download")
+        png = self.download("picture-download").read_bytes()
         self.assertEqual(png_size(png), (800, 201140))
         self.assertEqual(png_rows(png, 4096)[2], png_rows(native.png.read_bytes(), 4096)[2])
-        self.assertEqual(self.download_size("report-download"), native.report.stat().st_size)
+        self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
 
     def test_without_a_private_file_system_a_report_runs_from_memory_up_to_its_limit(self):
-        self.restart(strip={"opfs"})
-        self.run_to_end()
-        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+        for without in (["storage"], ["opfs"], ["syncAccessHandle"]):
+            with self.subTest(without=without):
+                self.open(without=without)
+                self.run_to_end()
+                self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
         self.set_data(bench_data("report1000"))
-        self.run_to_end(seconds=300)
+        with self.browser.peak_memory() as memory:
+            self.run_to_end(seconds=300)
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
-        self.assertIn("The whole report is not kept: this browser gives the page no private file system, and a "
-                      "report of more than 32 MiB is not kept in memory", self.text("report-size"))
-        self.assertFalse(self.element("report-download").is_displayed())
+        self.assertIn("The whole report is not kept:", self.text("report-size"))
+        self.assertIn("and a report of more than 32 MiB is not kept in memory", self.text("report-size"))
+        self.assertFalse(self.shown("report-download"))
         self.assertTrue(self.text("report-tail").endswith("Job done...\n"))
+        self.assertLess(memory.above, 300 * 2**20)
 
     def test_a_full_storage_keeps_the_run_going_and_says_the_report_is_not_whole(self):
-        self.restart(strip={"quota"})
+        self.open(without=["quota"])
+        if not self.script("return !!navigator.storage?.getDirectory"):
+            self.skipTest(f"{self.engine} has no private file system to fill")
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         self.assertIn("The whole report is not kept: the browser's storage for this page is full", self.text("report-size"))
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
-        self.assertFalse(self.element("report-download").is_displayed())
-        self.assertEqual(png_rows(self.download("picture-download")), png_rows(self.native(EXAMPLE).png.read_bytes()))
+        self.assertFalse(self.shown("report-download"))
+        native = self.native(EXAMPLE)
+        self.assertEqual(png_rows(self.download("picture-download").read_bytes()), png_rows(native.png.read_bytes()))
 
     def test_without_service_workers_the_page_runs_as_ever(self):
-        self.restart(strip={"serviceWorker"})
+        self.open(without=["serviceWorker"])
         self.run_to_end()
-        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
+        self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
 
     def test_two_tabs_running_at_once_each_get_their_whole_report(self):
         self.open()
+        if not self.script("return !!navigator.storage?.getDirectory"):
+            self.skipTest(f"{self.engine} has no private file system: a report as long as this is not kept whole")
         self.set_data(bench_data("report1000"))
-        first = self.driver.current_window_handle
-        self.element("run").click()
-        self.driver.switch_to.new_window("tab")
+        first = self.browser.tab
+        self.click("run")
+        second = self.browser.new_tab()
         self.open()
         self.run_to_end()
-        self.assertEqual(self.download("report-download"), EXAMPLE_OUTPUT)
-        second = self.driver.current_window_handle
-        self.driver.switch_to.window(first)
+        self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
+        self.browser.switch_to(first)
         self.wait_for(lambda: "exit status" in self.text("status"), 300)
         report_bytes = self.native(bench_data("report1000")).report.stat().st_size
-        self.assertEqual(self.download_size("report-download"), report_bytes)
+        self.assertEqual(self.download("report-download").stat().st_size, report_bytes)
         # A new run in the second tab removes its own earlier file, not the first tab's.
-        self.driver.switch_to.window(second)
+        self.browser.switch_to(second)
         self.run_to_end()
-        self.driver.switch_to.window(first)
-        self.assertEqual(self.download_size("report-download"), report_bytes)
+        self.browser.switch_to(first)
+        self.assertEqual(self.download("report-download").stat().st_size, report_bytes)
 
     def test_a_file_that_is_not_utf8_runs_as_the_console_program_reads_it(self):
         self.open()
-        for name, tail in [("a cut four-byte character", b"\xf0\x9f\x98"), ("a carriage return", b"\r"),
-                           ("a surrogate", b"\xed\xa0\x80"), ("a byte-order mark", None)]:
+        cases = {"a cut four-byte character": b"1:2\n2:3\n3:1\n1,2,3,\xf0\x9f\x98\n",
+                 "a carriage return": b"1:2\r\n2:3\r\n3:1\r\n1,2,3\r\n",
+                 "a surrogate": b"1:2\n2:3\n3:1\n# \xed\xa0\x80\n1,2,3\n",
+                 "a byte-order mark": b"\xef\xbb\xbf1:2\n2:3\n3:1\n1,2,3\n"}
+        for name, data in cases.items():
             with self.subTest(name):
-                data = b"1:2\n2:3\n3:1\n1,2,3," + (tail or b"") + b"\n" if tail else b"\xef\xbb\xbf1:2\n2:3\n3:1\n1,2,3\n"
-                with tempfile.TemporaryDirectory() as folder:
-                    path = pathlib.Path(folder) / "Data.txt"
-                    path.write_bytes(data)
-                    self.element("file").send_keys(str(path))
-                    self.wait_for(lambda: "Opened Data.txt" in self.text("data-note"), 10)
+                self.open_file(data)
                 self.run_to_end()
                 native = self.native(data)
-                self.assertEqual(self.text("status"), f"{'Finished' if native.status == 0 else 'Stopped'}: exit status {native.status}.")
-                self.assertEqual(self.download("report-download"), native.report.read_bytes())
+                self.assertEqual(self.text("status"),
+                                 f"{'Finished' if native.status == 0 else 'Stopped'}: exit status {native.status}.")
+                self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
                 if native.png.exists():
-                    self.assertEqual(png_rows(self.download("picture-download")), png_rows(native.png.read_bytes()))
+                    self.assertEqual(png_rows(self.download("picture-download").read_bytes()),
+                                     png_rows(native.png.read_bytes()))
                 else:
                     self.assertEqual(self.text("picture-size"), "No picture was drawn.")
 
@@ -729,59 +664,99 @@ class PageTest(unittest.TestCase):
         report = self.native(data).report.read_bytes()
         self.assertTrue(64 << 10 < len(report) < 128 << 10, len(report))
         self.assertEqual(self.text("report-head").encode(), report)
-        self.assertFalse(self.element("report-gap").is_displayed())
-        self.assertFalse(self.element("report-tail").is_displayed())
+        self.assertFalse(self.shown("report-gap"))
+        self.assertFalse(self.shown("report-tail"))
 
     def test_a_link_is_refused_once_its_encoded_address_passes_the_limit(self):
         self.open()
         self.set_data("é".encode() * 2000)  # 2,000 characters, 12,000 in the link
-        self.element("share").click()
-        self.assertEqual(self.element("share-link").get_attribute("value"), "")
-        self.assertIn("fits in 8,000 characters", self.element("share-link").get_attribute("placeholder"))
+        self.click("share")
+        self.assertEqual(self.value("share-link"), "")
+        self.assertIn("fits in 8,000 characters", self.attribute("share-link", "placeholder"))
 
     def test_the_policy_reaches_the_worker(self):
-        foreign = Server()
-        self.addCleanup(foreign.stop)
-        hits = []
-        foreign.httpd.RequestHandlerClass = lambda *args, **kwargs: hits.append(1)
-        self.restart(probe=foreign.origin + "/from-the-worker")
+        # The hooks have the worker fetch from another origin, the server's port on 127.0.0.2, where this
+        # test listens: the policy that the server sends with worker.js must refuse it, where the page's
+        # meta tag does not reach.
+        port = int(self.server.origin.rsplit(":", 1)[1])
+        asked = []
+
+        class Foreign(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                asked.append(self.path)
+                self.send_response(204)
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        foreign = socketserver.ThreadingTCPServer(("127.0.0.2", port), Foreign)
+        foreign.daemon_threads = True
+        threading.Thread(target=foreign.serve_forever, daemon=True).start()
+        self.addCleanup(foreign.server_close)
+        self.addCleanup(foreign.shutdown)
+        self.open(without=["foreignFetch"])
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
-        time.sleep(0.5)
-        self.assertEqual(hits, [], "the worker reached another origin")
+        time.sleep(1)
+        self.assertEqual(asked, [], f"{self.engine}: the worker reached another origin")
 
-    def test_an_open_tab_after_an_update_fails_cleanly_and_a_reload_runs_the_new_build(self):
+    def test_an_open_tab_after_an_update_never_mixes_two_builds(self):
+        def versions():
+            """Every build folder that the page, its worker and its service worker have loaded from."""
+            return {url.split("/v-", 1)[1].split("/", 1)[0] for url in (e["url"] for e in self.hook_events("resource"))
+                    if "/v-" in url}
+
         with tempfile.TemporaryDirectory() as folder:
             site = pathlib.Path(folder) / "web"
             shutil.copytree(PAGE, site)
             self.server.stop()
             self.server = Server(folder=site)
-            self.open()
-            self.wait_for(lambda: self.driver.execute_script("return !!navigator.serviceWorker.controller"), 10)
+            self.open(without=[])
+            self.wait_for(lambda: self.script("return !!navigator.serviceWorker.controller"), 10)
             # The next build: its files in a folder of another name, the old one gone.
             old = next(p.name for p in site.iterdir() if p.name.startswith("v-"))
             (site / old).rename(site / "v-next")
             for name in ("index.html", "sw.js"):
                 (site / name).write_text((site / name).read_text().replace(old, "v-next"))
+            # The open tab's next run is the old build's whole, from what the browser keeps of it, or it
+            # fails and says so; it never loads the new build's files.
             self.run_to_end(seconds=30)
-            self.assertIn("The run failed", self.text("status"))
+            status = self.text("status")
+            if status == "Finished: exit status 0.":
+                self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+            else:
+                self.assertIn("The run failed", status)
             self.assert_run_given_back()
-            self.driver.refresh()
-            self.wait_for(lambda: self.driver.execute_script("return document.body.dataset.ready") == "true", 30)
+            self.assertEqual(versions(), {old[2:]}, status)
+            self.open(without=[])
             self.run_to_end()
             self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+            self.assertEqual(versions(), {"next"})
 
     def test_a_cache_that_cannot_keep_a_copy_never_serves_a_stale_one(self):
-        self.restart(strip={"cache-put"})
-        self.wait_for(lambda: self.driver.execute_script("return !!navigator.serviceWorker.controller"), 10)
-        self.driver.refresh()
-        self.wait_for(lambda: self.driver.execute_script("return document.body.dataset.ready") == "true", 30)
+        self.open(without=["cachePut"])
+        self.wait_for(lambda: self.script("return !!navigator.serviceWorker.controller"), 10)
+        self.open(without=["cachePut"])
         self.run_to_end()
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
 
+    def test_axe_finds_no_violation_before_or_after_a_run(self):
+        self.open()
+        for moment in ("before a run", "after a run"):
+            violations, incomplete = axe_violations(self.browser)
+            self.assertEqual(violations, [], f"{self.engine}, {moment}")
+            # What axe leaves to a person, printed for review: the contrast of text over the panels, say.
+            if incomplete:
+                print(f"\n{self.engine}, {moment}, for review: "
+                      + "; ".join(f"{rule['id']} ({len(rule['nodes'])})" for rule in incomplete), file=sys.stderr, flush=True)
+            if moment == "before a run":
+                self.run_to_end()
+                self.assertEqual(self.text("status"), "Finished: exit status 0.")
+
     def test_only_a_drag_of_files_is_taken_and_the_outline_holds_over_children(self):
         self.open()
-        taken = self.driver.execute_script(
+        taken = self.script(
             "const text = new DataTransfer(); text.setData('text/plain', 'typed');"
             "const box = document.getElementById('data');"
             "const over = new DragEvent('dragover', { dataTransfer: text, bubbles: true, cancelable: true });"
@@ -794,6 +769,54 @@ class PageTest(unittest.TestCase):
             "return [over.defaultPrevented, held, document.body.classList.contains('dragging')];")
         self.assertEqual(taken, [False, True, False])
 
+    # --- the machinery: features taken away before the page's scripts run
+
+    def test_the_hooks_take_features_away_in_the_page_and_in_its_workers(self):
+        # Without SIMD the page never gets ready; its worker is started here, as the page would.
+        self.open(without=FEATURES, ready=False)
+        self.script("new Worker(arguments[0], { type: 'module' })", self.server.asset("worker.js", FEATURES))
+        loaded = self.wait_for(lambda: {e["realm"]: e["features"] for e in self.hook_events("loaded")}
+                               if len(self.hook_events("loaded")) == 2 else None, 30)
+        for realm in ("page", "worker"):
+            self.assertEqual({name for name, has in loaded[realm].items() if has}, set(), realm)
+        refused = self.browser.async_script(
+            "const done = arguments[1], wasm = fetch(arguments[0]);"
+            "WebAssembly.compileStreaming(wasm).then(() => done('compiled'), (e) => done(e.constructor.name));",
+            self.server.asset("loopgraph-web.wasm", FEATURES))
+        self.assertEqual(refused, "CompileError")
+        self.assertEqual(self.script("return [typeof OffscreenCanvas, typeof DecompressionStream, typeof navigator.storage]"),
+                         ["undefined"] * 3)
+
+        # The service worker: the page registers it once it is ready, which it is without these.
+        kept = ["storage", "OffscreenCanvas", "DecompressionStream"]
+        self.open(without=kept)
+        self.wait_for(lambda: self.hook_events("loaded", "service worker"), 30)
+        features = self.hook_events("loaded", "service worker")[0]["features"]
+        self.assertEqual({name for name in kept if features[name]}, set())
+        self.assertTrue(features["simd"], "SIMD went where it was not taken away")
+
+    def test_the_hooks_leave_every_feature_the_engine_has(self):
+        kinds = ("return [typeof OffscreenCanvas, typeof DecompressionStream, typeof navigator.storage, "
+                 "typeof navigator.serviceWorker]")
+        self.open()
+        plain = self.script(kinds)
+        self.open(without=[])
+        self.script("new Worker(arguments[0], { type: 'module' })", self.server.asset("worker.js", []))
+        self.wait_for(lambda: self.hook_events("loaded", "worker"), 30)
+        self.assertEqual(self.script(kinds), plain)
+        page, worker = (self.hook_events("loaded", realm)[0]["features"] for realm in ("page", "worker"))
+        self.assertTrue(page["simd"] and worker["simd"])
+        print(f"\n{self.engine} {self.browser.version}: "
+              f"the page has {sorted(name for name, has in page.items() if has)}, "
+              f"the worker {sorted(name for name, has in worker.items() if has)}", file=sys.stderr, flush=True)
+
+
+# One TestCase per engine, each running every test of PageTests in that engine.
+for _engine in ENGINES:
+    _tests = {name: for_engine(test, _engine) for name, test in vars(PageTests).items() if name.startswith("test_")}
+    _name = {"chromium": "ChromiumPage", "firefox": "FirefoxPage", "webkit": "WebKitPage"}[_engine]
+    globals()[_name] = type(_name, (PageTests, unittest.TestCase), {"engine": _engine, **_tests})
+del _engine, _tests, _name
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,160 @@
+"""build/web on a free port of this machine, as a static host serves it (with the headers of its _headers
+file), and the same folder with the tests' hooks (hooks.js) run first in the page and in its workers:
+
+    /                     the page as it ships
+    /test/none/           the page with the hooks, every feature in place
+    /test/storage,simd/   the page with the hooks, navigator.storage and WebAssembly SIMD taken away
+
+Under /test/NAMES/ each of the page's entry points gets the hooks before its own code, in the one way its
+realm allows: the page a classic <script> first in its <head> (its policy's script-src 'self' allows it),
+the module worker a first import, the service worker importScripts. The page's paths are relative, so a
+page opened under /test/NAMES/ asks for its worker and its service worker there too, and its service
+worker's scope is that folder: two sets of features never share one. NAMES are features the page may
+meet missing (FEATURES) or faults it may meet (FAULTS).
+"""
+
+import contextlib
+import functools
+import http.server
+import json
+import pathlib
+import re
+import socket
+import socketserver
+import threading
+import urllib.parse
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+PAGE = ROOT / "build" / "web"
+HOOKS = pathlib.Path(__file__).with_name("hooks.js")
+FEATURES = ("storage", "opfs", "syncAccessHandle", "OffscreenCanvas", "DecompressionStream", "serviceWorker",
+            "simd")
+# Not features a browser lacks, but what may go wrong in one: a module that fails to instantiate in the
+# worker, a storage that refuses every write, a cache that keeps nothing, a worker that reaches for
+# another origin.
+FAULTS = ("instantiate", "quota", "cachePut", "foreignFetch")
+
+# How each entry point of the page takes the hooks, by its file name, in whichever folder of build/web.
+HOOKED = {
+    "index.html": lambda text: re.sub(r"<head>", '<head>\n<script src="test-hooks.js"></script>', text, count=1),
+    "worker.js": lambda text: 'import "./test-hooks.js";\n' + text,
+    "sw.js": lambda text: 'importScripts("test-hooks.js");\n' + text,
+}
+
+
+def hooked_path(without=()):
+    """The folder under which the page opens with the hooks and without the features named."""
+    unknown = set(without) - set(FEATURES) - set(FAULTS)
+    if unknown:
+        raise ValueError(f"no such feature to take away: {sorted(unknown)}")
+    return f"/test/{','.join(sorted(without)) or 'none'}/"
+
+
+def headers_of(folder):
+    """The headers that build/web/_headers gives every file, as a static host that reads it sends them."""
+    headers, everything = [], False
+    for line in (folder / "_headers").read_text().splitlines():
+        if not line.startswith(" "):
+            everything = line.strip() == "/*"
+        elif everything and ":" in line:
+            name, value = line.strip().split(":", 1)
+            headers.append((name, value.strip()))
+    if not any(name == "Content-Security-Policy" for name, _ in headers):
+        raise AssertionError(f"{folder}/_headers sends no Content-Security-Policy")
+    return headers
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".js": "text/javascript",
+                      ".wasm": "application/wasm", ".webmanifest": "application/manifest+json"}
+
+    def __init__(self, *args, site, **kwargs):
+        self.site = site
+        super().__init__(*args, directory=str(site.folder), **kwargs)
+
+    def log_message(self, *args):
+        pass
+
+    def end_headers(self):
+        for name, value in self.site.headers:
+            self.send_header(name, value)
+        super().end_headers()
+
+    def do_GET(self):
+        path = urllib.parse.urlsplit(self.path).path
+        if path.rsplit("/", 1)[-1] in self.site.broken:
+            return self.answer("\0asm, broken\n" * 64, path)
+        hooked = re.fullmatch(r"/test/([A-Za-z,]+)/(.*)", path)
+        if not hooked:
+            return super().do_GET()
+        names, file = hooked.group(1), hooked.group(2) or "index.html"
+        without = [] if names == "none" else names.split(",")
+        name = file.rsplit("/", 1)[-1]
+        if name == "test-hooks.js":
+            return self.answer(HOOKS.read_text().replace("/*WITHOUT*/[]", json.dumps(without), 1), file)
+        if name in HOOKED:
+            if not (self.site.folder / file).is_file():
+                return self.send_error(404)
+            return self.answer(HOOKED[name]((self.site.folder / file).read_text()), file)
+        self.path = "/" + file
+        return super().do_GET()
+
+    def answer(self, text, file):
+        body = text.encode()
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(file))
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-cache")
+        self.end_headers()
+        self.wfile.write(body)
+
+
+class Connections(socketserver.ThreadingTCPServer):
+    """Keeps its open connections, which a browser holds open between requests, to end them at stop."""
+    daemon_threads = True
+
+    def __init__(self, *args):
+        self.open = set()
+        super().__init__(*args)
+
+    def process_request(self, request, client_address):
+        self.open.add(request)
+        super().process_request(request, client_address)
+
+    def shutdown_request(self, request):
+        self.open.discard(request)
+        super().shutdown_request(request)
+
+    def server_close(self):
+        super().server_close()
+        for request in list(self.open):
+            with contextlib.suppress(OSError):
+                request.shutdown(socket.SHUT_RDWR)
+
+
+class Server:
+    """build/web (or another build's folder), with the hooks under /test/, on a free port of 127.0.0.1 (a
+    bare Debian root has no /etc/hosts to name localhost). broken names files whose bytes come back as
+    garbage, wherever they lie; it may change while the server runs."""
+
+    def __init__(self, folder=PAGE, broken=()):
+        self.folder = pathlib.Path(folder)
+        self.headers = headers_of(self.folder)
+        self.broken = set(broken)
+        handler = functools.partial(QuietHandler, site=self)
+        self.httpd = Connections(("127.0.0.1", 0), handler)
+        self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def url(self, without=None):
+        """The page's address: as it ships when without is None, else with the hooks and without those."""
+        return self.origin + ("/" if without is None else hooked_path(without))
+
+    def asset(self, file, without=None):
+        """The address of one of the build's own files, in its hashed folder."""
+        version = next(p.name for p in self.folder.iterdir() if (p / "loopgraph-web.js").exists())
+        return f"{self.url(without)}{version}/{file}"
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
