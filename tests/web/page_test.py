@@ -746,7 +746,11 @@ class PageTests:
         for moment in ("before a run", "after a run"):
             violations, incomplete = axe_violations(self.browser)
             self.assertEqual(violations, [], f"{self.engine}, {moment}")
-            # What axe leaves to a person, printed for review: the contrast of text over the panels, say.
+            # What axe leaves to a person is printed for review. Only a contrast it cannot measure (text
+            # that scrolls in a box) may stand there: axe files a name that a role forbids, say, as
+            # incomplete too.
+            self.assertEqual([rule for rule in incomplete if rule["id"] != "color-contrast"], [],
+                             f"{self.engine}, {moment}")
             if incomplete:
                 print(f"\n{self.engine}, {moment}, for review: "
                       + "; ".join(f"{rule['id']} ({len(rule['nodes'])})" for rule in incomplete), file=sys.stderr, flush=True)
