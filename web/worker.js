@@ -15,6 +15,8 @@ import { runProgram } from "./program.js";
 import { pngSize, pngTop } from "./png-top.js";
 import { headBytes, memoryReportBytes, tailBytes } from "./report-view.js";
 
+// What the report's file takes in one write (ReportStore.toFile).
+const fileBatchBytes = 1 << 20;
 // Pictures up to this height are shown whole; a taller one shows its top rows (previewRows).
 const wholePictureRows = 16384;
 const previewRows = 4096;
@@ -45,6 +47,8 @@ class ReportStore {
     this.bytes = 0;
     this.handle = this.access = null;
     this.parts = [];
+    this.batch = new Uint8Array(fileBatchBytes);
+    this.batched = this.stored = 0;
     this.lost = null;
     this.unstored = null;  // why the report is in memory rather than a file, where it is
   }
@@ -52,13 +56,7 @@ class ReportStore {
   write(chunk) {
     if (this.lost) return;
     if (this.access) {
-      try {
-        if (this.access.write(chunk, { at: this.bytes }) !== chunk.length) throw new DOMException("short write", "QuotaExceededError");
-      } catch (error) {
-        this.giveUp(error.name === "QuotaExceededError" ? "the browser's storage for this page is full"
-                                                        : `writing it to the browser's storage failed (${error.name})`);
-        return;
-      }
+      this.toFile(chunk);
     } else if (this.bytes + chunk.length <= memoryReportBytes) {
       this.parts.push(chunk.slice());
     } else {
@@ -66,6 +64,31 @@ class ReportStore {
       return;
     }
     this.bytes += chunk.length;
+  }
+
+  // The program writes 128 KiB at a time; the file takes them in batches of fileBatchBytes, since a
+  // write costs Firefox as much again per call as per byte (bench/README.md).
+  toFile(chunk) {
+    for (let at = 0; at < chunk.length && this.access;) {
+      const n = Math.min(chunk.length - at, this.batch.length - this.batched);
+      this.batch.set(chunk.subarray(at, at + n), this.batched);
+      this.batched += n;
+      at += n;
+      if (this.batched === this.batch.length) this.flushBatch();
+    }
+  }
+
+  flushBatch() {
+    const bytes = this.batch.subarray(0, this.batched);
+    try {
+      if (this.access.write(bytes, { at: this.stored }) !== bytes.length) throw new DOMException("short write", "QuotaExceededError");
+    } catch (error) {
+      this.giveUp(error.name === "QuotaExceededError" ? "the browser's storage for this page is full"
+                                                      : `writing it to the browser's storage failed (${error.name})`);
+      return;
+    }
+    this.stored += bytes.length;
+    this.batched = 0;
   }
 
   giveUp(why) {
@@ -79,6 +102,8 @@ class ReportStore {
   async close() {
     if (this.lost) return { whole: null, lost: this.lost };
     if (!this.access) return { whole: new Blob(this.parts, { type: "text/plain" }), lost: null };
+    this.flushBatch();
+    if (this.lost) return { whole: null, lost: this.lost };
     this.access.flush();
     this.access.close();
     return { whole: await this.handle.getFile(), lost: null };
