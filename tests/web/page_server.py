@@ -17,6 +17,7 @@ import contextlib
 import functools
 import http.server
 import json
+import os
 import pathlib
 import re
 import socket
@@ -25,7 +26,8 @@ import threading
 import urllib.parse
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-PAGE = ROOT / "build" / "web"
+# LOOPGRAPH_PAGE may name another build of the page, an earlier one say, to hold it to these tests.
+PAGE = pathlib.Path(os.environ.get("LOOPGRAPH_PAGE", ROOT / "build" / "web"))
 HOOKS = pathlib.Path(__file__).with_name("hooks.js")
 FEATURES = ("storage", "opfs", "syncAccessHandle", "OffscreenCanvas", "DecompressionStream", "serviceWorker",
             "simd")
@@ -152,6 +154,8 @@ class Server:
 
     def asset(self, file, without=None):
         """The address of one of the build's own files, in its hashed folder."""
+        if (self.folder / "loopgraph-web.js").exists():  # a build from before the hashed folder
+            return f"{self.url(without)}{file}"
         version = next(p.name for p in self.folder.iterdir() if (p / "loopgraph-web.js").exists())
         return f"{self.url(without)}{version}/{file}"
 
