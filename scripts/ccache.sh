@@ -32,9 +32,11 @@ tool_identity() {
     done
 }
 
-# emcc is a script that drives clang: the cache knows it by emscripten's package and clang's bytes. Called
-# by the scripts that compile with emcc, for every compile they run.
+# emcc is a script that drives clang: the cache knows it by emscripten's package and clang's bytes. And
+# each emcc starts Python anew, so the cache learns what a compile included from the dependency file that
+# the compile writes (-MD) rather than from running emcc once more to preprocess: a miss costs one emcc,
+# not two. Called by the scripts that compile with emcc, for every compile they run.
 ccache_for_emscripten() {
-    export CCACHE_COMPILERCHECK
+    export CCACHE_COMPILERCHECK CCACHE_DEPEND=true
     CCACHE_COMPILERCHECK=string:$(tool_identity emcc "$(em-config LLVM_ROOT)/clang" | sha256sum | cut -d' ' -f1)
 }

@@ -19,8 +19,9 @@ toolchain=(emcc emar "$(em-config LLVM_ROOT)/clang")
 # rasteriser longjmps; the program links WebAssembly exceptions, and emscripten 3.1.69 then wants setjmp
 # built on them too (with its JavaScript longjmp instead, the link finds no emscripten_longjmp).
 freetype_cmake=(emcmake cmake -DCMAKE_C_FLAGS=-fwasm-exceptions -DFT_DISABLE_ZLIB=ON)
-# Upstream's portable build: ISA-L's deflate as plain C.
-isal_make=(arch=noarch CC="ccache emcc" AR=emar)
+# Upstream's portable build: ISA-L's deflate as plain C. Each compile writes its dependency file, which
+# the compiler cache reads (scripts/ccache.sh).
+isal_make=(arch=noarch CC="ccache emcc -MD" AR=emar)
 # emscripten's C and C++ runtimes are inside the WebAssembly, and the page ships the DejaVu faces.
 licences=("emscripten:/usr/share/doc/emscripten/copyright" "dejavu:/usr/share/doc/fonts-dejavu-core/copyright")
 
