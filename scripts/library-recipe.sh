@@ -25,7 +25,8 @@ freetype_versions=("$(linux_version libfreetype6)" 2.12.1+dfsg-5+deb12u4 2.12.1+
 isal_versions=("$(linux_version libisal2)" 2.30.0-5)
 
 # usage: stamped STAMP FUNCTION [INPUT...]   runs FUNCTION unless STAMP holds the hash of what it would run
-# from: its own text and every input given (a version, the target's settings, the toolchain's identity).
+# from: its own text and every input given (the prefix, which its files name, a version, the target's
+# settings, the toolchain's identity).
 # A change to any of them builds anew; nothing else does, so a second run only checks.
 stamped() {
     local stamp=$1 function=$2 hash
@@ -94,11 +95,11 @@ build_libraries() {
 
     fetch_source freetype "${freetype_versions[@]}"
     freetype_version=$src_version freetype_dir=$src_dir
-    stamped "$prefix/.freetype" build_freetype "$freetype_version" "$(declare -f fresh_copy prepare_freetype)" \
-        "$(declare -p freetype_cmake)" "$tools" "$toolchain_files"
+    stamped "$prefix/.freetype" build_freetype "$prefix" "$freetype_version" \
+        "$(declare -f fresh_copy prepare_freetype)" "$(declare -p freetype_cmake)" "$tools" "$toolchain_files"
     fetch_source libisal "${isal_versions[@]}"
     isal_version=$src_version isal_dir=$src_dir
-    stamped "$prefix/.libisal" build_isal "$isal_version" "$(declare -f fresh_copy prepare_isal)" \
+    stamped "$prefix/.libisal" build_isal "$prefix" "$isal_version" "$(declare -f fresh_copy prepare_isal)" \
         "$(declare -p isal_make)" "$tools"
 
     # The program carries these libraries inside it, so their licences go wherever it goes: Debian's
