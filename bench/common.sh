@@ -1,4 +1,6 @@
-# What the benchmark scripts share; sourced, from the project root.
+# What the benchmark scripts share; sourced, from the project root. Their builds compile through the
+# compiler cache, as every build does.
+. scripts/ccache.sh
 
 # Sets baseline to an absolute path: BASELINE as given, or a release build of BASELINE_REV made once in
 # build/baseline-REV; empty when neither is set.

@@ -7,6 +7,7 @@
 #            so a picture of 800 x 400,940 pixels (962 MB of pixels, streamed into graph.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/ccache.sh
 binary=${BINARY:-build/release/loopgraph}
 if [ ! -x "$binary" ]; then
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF >/dev/null

@@ -9,6 +9,7 @@
 #                                  build/web and build/node as they are)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/ccache.sh
 [ -n "${SKIP_BUILD:-}" ] || bash scripts/web-build.sh >/dev/null
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DAPP_TESTS=OFF -DAPP_BENCH=ON >/dev/null
 cmake --build build/release -j2 >/dev/null

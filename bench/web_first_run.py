@@ -9,6 +9,7 @@ import statistics
 import sys
 import time
 
+sys.dont_write_bytecode = True  # importing the page's tests leaves no __pycache__ in the tree
 sys.path.insert(0, str(__import__("pathlib").Path(__file__).resolve().parents[1]))
 from tests.web.page_test import Server, chromium  # noqa: E402
 

@@ -10,6 +10,7 @@ import pathlib
 import statistics
 import sys
 
+sys.dont_write_bytecode = True  # importing the page's tests leaves no __pycache__ in the tree
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
 from tests.web.page_test import page_in_chromium  # noqa: E402
 

@@ -11,6 +11,7 @@ import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
+sys.dont_write_bytecode = True  # importing the page's tests leaves no __pycache__ in the tree
 sys.path.insert(0, str(ROOT))
 from tests.web.page_test import page_in_chromium  # noqa: E402
 

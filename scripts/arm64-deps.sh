@@ -7,8 +7,9 @@
 # program that links it depends on. No apt-get run here may remove a package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 export DEBIAN_FRONTEND=noninteractive
+# Only for its stamps, which follow what the unpacking is made of.
+source scripts/library-recipe.sh
 
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     echo "Adding the arm64 architecture"
@@ -22,10 +23,9 @@ bash scripts/setup.sh crossbuild-essential-arm64 qemu-user-static \
 isal=$root/build/arm64-deps/isal
 version=$(apt-cache show --no-all-versions libisal2:arm64 | sed -n 's/^Version: //p')
 [ -n "$version" ] || { apt-get update -qq; version=$(apt-cache show --no-all-versions libisal2:arm64 | sed -n 's/^Version: //p'); }
-stamp=$isal/.libisal-$version
-if [ ! -e "$stamp" ]; then
+unpack_isal() {
     echo "Unpacking the arm64 ISA-L $version into $isal"
-    debs=$root/build/arm64-deps/debs
+    local debs=$root/build/arm64-deps/debs
     rm -rf "$isal" "$debs"
     mkdir -p "$isal" "$debs"
     # Downloaded as root: apt's own user may not enter the build folder.
@@ -34,5 +34,5 @@ if [ ! -e "$stamp" ]; then
     dpkg-deb -x "$debs"/libisal2_*_arm64.deb "$isal"
     dpkg-deb -x "$debs"/libisal-dev_*_arm64.deb "$isal"
     dpkg-deb -e "$debs"/libisal2_*_arm64.deb "$isal/DEBIAN"
-    touch "$stamp"
-fi
+}
+stamped "$isal/.libisal" unpack_isal "$version"

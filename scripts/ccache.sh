@@ -19,3 +19,24 @@ CCACHE_BASEDIR=$(pwd)
 export CCACHE_COMPILERCHECK=content
 # CMake reads these when it first configures a build folder.
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+
+# usage: tool_identity COMMAND...   what the compiler cache, or a build's stamp, knows a tool by: the
+# bytes of the file it runs, and the version of the Debian package that holds that file (for a script
+# such as emcc, whose own bytes say nothing of the compiler it drives).
+tool_identity() {
+    local tool file package
+    for tool in "$@"; do
+        file=$(readlink -f "$(command -v "$tool")")
+        package=$(dpkg-query -S "$file" 2>/dev/null | cut -d: -f1 | head -n1) || true
+        echo "$tool $(sha256sum <"$file" | cut -d' ' -f1) ${package:+$package $(dpkg-query -W -f='${Version}' "$package")}"
+    done
+}
+
+# emcc is a script that drives clang: the cache knows it by emscripten's package and clang's bytes. And
+# each emcc starts Python anew, so the cache learns what a compile included from the dependency file that
+# the compile writes (-MD) rather than from running emcc once more to preprocess: a miss costs one emcc,
+# not two. Called by the scripts that compile with emcc, for every compile they run.
+ccache_for_emscripten() {
+    export CCACHE_COMPILERCHECK CCACHE_DEPEND=true
+    CCACHE_COMPILERCHECK=string:$(tool_identity emcc "$(em-config LLVM_ROOT)/clang" | sha256sum | cut -d' ' -f1)
+}

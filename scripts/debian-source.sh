@@ -1,5 +1,5 @@
-# Fetches Debian's source packages of the libraries that a cross build compiles itself; sourced by the
-# scripts that build them (run as root). The caller sets deps, the folder whose src/ keeps the sources.
+# Fetches Debian's source packages of the libraries that a cross build compiles itself; sourced by
+# scripts/library-recipe.sh (run as root), which sets sources, the folder that keeps them for every target.
 
 # Source packages come from the same Debian suites as the binary ones.
 enable_deb_src() {
@@ -46,10 +46,10 @@ unpack_without_dsc() {
 }
 
 # Unpacks the first of the given versions that the archive still serves, with Debian's patches applied,
-# into $deps/src; sets src_version and src_dir.
+# into $sources; sets src_version and src_dir.
 sources_refreshed=false
 get_source() {
-    local package=$1 version=$2 into=$deps/src/$package-$2
+    local package=$1 version=$2 into=$sources/$package-$2
     src_dir=$(find "$into" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n1)
     [ -n "$src_dir" ] && return 0
     rm -rf "$into"
@@ -76,7 +76,7 @@ try_versions() {
             get_source "$package" "$version" && return 0
         fi
         echo "source $package=$version is not in the archive, trying another" >&2
-        rm -rf "$deps/src/$package-$version"
+        rm -rf "$sources/$package-$version"
     done
     return 1
 }

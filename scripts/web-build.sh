@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/web-deps.sh
 export NODE_PATH=/usr/share/nodejs
+. scripts/ccache.sh
+ccache_for_emscripten
 prefix=$root/build/web-deps/prefix
 
 echo "== WebAssembly build"

@@ -8,6 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. scripts/ccache.sh
+# The page's tests are imported as a module, whose bytecode Python would otherwise cache in the tree.
+export PYTHONDONTWRITEBYTECODE=1
 start=$SECONDS
 took() { echo "web-test: $1 took $((SECONDS - start)) s"; start=$SECONDS; }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "graph_data/graph_data.h"
+#include "loop_check/path_facts.h"
 #include "picture/chart/cover.h"
 #include "picture/chart/cover_mask.h"
 #include "picture/chart/items.h"
@@ -45,6 +46,12 @@ static_assert(!std::is_constructible_v<picture::PictureRows, picture::Canvas con
                                        picture::TextLines&&, picture::Fonts&, std::uint32_t>);
 static_assert(!std::is_constructible_v<picture::PictureRows, picture::Canvas const&, picture::Canvas&,
                                        picture::TextLines const&&, picture::Fonts&, std::uint32_t>);
+
+// The loop checks' facts keep a reference to the path, read again for every candidate: a temporary path,
+// const or not, would be gone before the first check.
+static_assert(std::is_constructible_v<loop_check::PathFacts, graph_data::NodeTable const&, graph_data::Path const&>);
+static_assert(!std::is_constructible_v<loop_check::PathFacts, graph_data::NodeTable const&, graph_data::Path&&>);
+static_assert(!std::is_constructible_v<loop_check::PathFacts, graph_data::NodeTable const&, graph_data::Path const&&>);
 
 // An item carries only what its kind has: a node number 0 on a line, or an index of the path on a mark,
 // would be a real node's or a real segment's.
