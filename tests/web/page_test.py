@@ -355,7 +355,8 @@ class PageTests:
 
     @fails_in("webkit", "WebKitGTK's optimising WebAssembly compiler (JSC's OMG tier) takes about 200 MiB "
                         "while it compiles the program's hot functions: with JSC_useOMGJIT=false the run "
-                        "peaks 35 MiB above its start (bench/README.md)")
+                        "peaks 35 MiB above its start; 2.50 peaks at 340 to 400 MiB, 2.54 just under 300 "
+                        "(bench/README.md)", always=False)
     def test_loops5005_is_offered_whole_and_shows_its_top(self):
         self.open()
         self.open_file(bench_data("loops5005"))
