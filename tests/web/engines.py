@@ -31,7 +31,7 @@ import time
 
 ENGINES = ("chromium", "firefox", "webkit")
 
-# WebDriver's codes for the keys that the tests press (the WebDriver specification's table of keys).
+# WebDriver's codes for the keys that the tests press, from WebDriver's own table of keys.
 KEYS = {"Tab": "\ue004", "Enter": "\ue006", "Escape": "\ue00c", "Space": " ", "Shift": "\ue008"}
 
 
