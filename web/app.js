@@ -179,7 +179,7 @@ async function showPicture(end) {
   } else {
     const size = `${number.format(end.width)} x ${number.format(end.height)} pixels`;
     if (end.preview) {
-      ui.pictureSize.textContent = `graph.png is ${size}, taller than a browser can show: here are its top ${number.format(end.preview.rows ?? 4096)} rows; the download holds it whole.`;
+      ui.pictureSize.textContent = `graph.png is ${size}, taller than a browser can show: here are its top ${number.format(end.previewRows)} rows; the download holds it whole.`;
       ui.picture.alt = "The top rows of graph.png: the graph, its loops and the start of the loop list";
       ui.picture.src = urlOf(await pngOf(end.preview));
       ui.picture.hidden = false;

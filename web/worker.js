@@ -7,7 +7,8 @@
 //        null where the page has none }
 // Out: { type: "progress", stage: "candidates" | "rows", done, total }
 //      { type: "report", bytes, head, tail }    the report so far: its size, its first and last bytes
-//      { type: "end", status, diagnostic, report: { whole, lost }, picture, width, height, preview, previewNote }
+//      { type: "end", status, diagnostic, report: { whole, lost }, picture, width, height, preview, previewRows,
+//        previewNote }
 //      { type: "failed", message }               the run could not be run at all
 
 import createLoopgraph from "./loopgraph-web.js";
@@ -36,6 +37,7 @@ class ReportStore {
       store.handle = await root.getFileHandle(name, { create: true });
       store.access = await store.handle.createSyncAccessHandle();
       store.access.truncate(0);
+      store.batch = new Uint8Array(fileBatchBytes);
     } catch (error) {
       store.handle = store.access = null;
       store.unstored = `the browser's storage for this page could not be opened (${error.name})`;
@@ -47,7 +49,7 @@ class ReportStore {
     this.bytes = 0;
     this.handle = this.access = null;
     this.parts = [];
-    this.batch = new Uint8Array(fileBatchBytes);
+    this.batch = null;  // what goes to the file next, where there is one
     this.batched = this.stored = 0;
     this.lost = null;
     this.unstored = null;  // why the report is in memory rather than a file, where it is
@@ -168,10 +170,10 @@ function progressPoster() {
 async function preview(picture) {
   try {
     const top = await pngTop(picture, previewRows);
-    if (typeof OffscreenCanvas === "undefined") return { preview: top };
+    if (typeof OffscreenCanvas === "undefined") return { preview: top, previewRows: top.rows };
     const canvas = new OffscreenCanvas(top.width, top.rows);
     canvas.getContext("2d").putImageData(new ImageData(top.pixels, top.width, top.rows), 0, 0);
-    return { preview: await canvas.convertToBlob({ type: "image/png" }) };
+    return { preview: await canvas.convertToBlob({ type: "image/png" }), previewRows: top.rows };
   } catch (error) {
     return { preview: null, previewNote: `this browser could not show its top here (${error.message || error.name})` };
   }
