@@ -45,25 +45,22 @@ ReportTally::ReportTally(VerdictTable const& verdicts) : m_loop_list_bytes(loop_
         std::optional<std::size_t> const failed = verdicts.failed_at(start);
         std::size_t const closing_last = failed ? std::min(*failed, n - 1) : n - 1;
         std::uint64_t const closed = closing_last >= start + 2 ? closing_last - start - 1 : 0;
-        count(Verdict::no_link, closed, Verdict::no_link);
-        if (failed) count(verdicts.failed_verdict(start), ends - closed, Verdict::no_link);
+        m_verdict_count[index(Verdict::no_link)] += closed;
+        if (failed) m_verdict_count[index(verdicts.failed_verdict(start))] += ends - closed;
         if (closed == 0) continue;
         Verdict const last = verdicts.verdict({start, closing_last});
-        if (last != Verdict::good_loop && last != Verdict::no_link) count(last, 1, Verdict::no_link);
+        if (last != Verdict::good_loop && last != Verdict::no_link) recount(Verdict::no_link, last);
     }
 }
 
-// Moves candidates from instead_of to verdict; with the two the same, adds them.
-void ReportTally::count(Verdict verdict, std::uint64_t candidates, Verdict instead_of) {
-    if (verdict != instead_of) {
-        VERIFY(m_verdict_count[index(instead_of)] >= candidates);
-        m_verdict_count[index(instead_of)] -= candidates;
-    }
-    m_verdict_count[index(verdict)] += candidates;
+void ReportTally::recount(Verdict counted, Verdict verdict) {
+    VERIFY(m_verdict_count[index(counted)] > 0);
+    --m_verdict_count[index(counted)];
+    ++m_verdict_count[index(verdict)];
 }
 
 void ReportTally::add_good_loop(graph_data::LoopSpan loop) {
-    count(Verdict::good_loop, 1, Verdict::no_link);
+    recount(Verdict::no_link, Verdict::good_loop);
     std::uint64_t const ids = loop.end - loop.start + 1;
     std::uint64_t const open_digits = m_digits_before[loop.end + 1] - m_digits_before[loop.start];
     std::uint64_t const closing_digits = m_digits_before[loop.start + 1] - m_digits_before[loop.start];

@@ -39,7 +39,8 @@ public:
 
 private:
     static std::size_t index(Verdict verdict) { return static_cast<std::size_t>(verdict); }
-    void count(Verdict verdict, std::uint64_t candidates, Verdict instead_of);
+    // One candidate counted with one verdict has the other.
+    void recount(Verdict counted, Verdict verdict);
 
     std::uint64_t m_candidates = 0;
     std::uint64_t m_header_bytes = 0;
