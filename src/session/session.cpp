@@ -161,6 +161,7 @@ void Session::write_report_lines(std::uint64_t first, std::uint64_t end, common:
 }
 
 void Session::write_candidates(std::uint64_t first, std::uint64_t end, common::Output& out) const {
+    end = std::min(end, candidate_count());
     if (first >= end) return;
     write_report_lines(1 + 3 * first, 1 + 3 * end, out);
 }
@@ -191,10 +192,12 @@ void Session::write_candidate_lines(std::uint64_t first, std::uint64_t end, comm
 }
 
 loop_check::Verdict Session::verdict(std::uint64_t candidate) const {
+    VERIFY(m_verdicts && candidate < candidate_count());
     return m_verdicts->verdict(loop_check::candidate_at(m_path.size(), candidate));
 }
 
 std::uint64_t Session::loop_candidate(std::size_t i) const {
+    VERIFY(i < m_loops.size());
     return loop_check::candidate_number(m_path.size(), {m_loops[i].start, m_loops[i].end});
 }
 

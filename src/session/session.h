@@ -69,12 +69,14 @@ public:
     // the loop list, an empty line, "Graph saved to graph.png", "Job done..."), cut to what it printed.
     // Costs what it writes, and the ids of the first candidate's header.
     void write_report_lines(std::uint64_t first, std::uint64_t end, common::Output& out) const;
-    // The lines of candidates [first, end), numbered in report order.
+    // The lines of candidates [first, end), numbered in report order, cut to the candidates there are.
     void write_candidates(std::uint64_t first, std::uint64_t end, common::Output& out) const;
+    // What the report says of a candidate there is, once the run has tested them (reached checked).
     loop_check::Verdict verdict(std::uint64_t candidate) const;
 
     graph_data::Path const& path() const { return m_path; }
     graph_data::LoopList const& loops() const { return m_loops; }
+    // The candidate number of good loop i.
     std::uint64_t loop_candidate(std::size_t i) const;
     // Loop list lines of loops [first, end), each with its line feed.
     void write_loop_lines(std::size_t first, std::size_t end, common::Output& out) const;

@@ -39,10 +39,18 @@ std::uint64_t whole(double value) {
 
 graph_data::Id id_of(std::uint32_t high, std::uint32_t low) { return graph_data::Id{high} << 32 | low; }
 
+// An answer's room is kept for the next one, unless it is large: a band of many rows is not held on.
+constexpr std::size_t kept_answer_bytes = std::size_t{16} << 20;
+
+void clear_answer(WebSession& web) {
+    web.answer.clear();
+    if (web.answer.capacity() > kept_answer_bytes) std::string().swap(web.answer);
+}
+
 // The answer made by write, its size; a query that runs out of memory answers so, and -1.
 template <class Write>
 double answer(WebSession& web, Write&& write) {
-    web.answer.clear();
+    clear_answer(web);
     try {
         common::Output out(web.answer);
         if (!write(out)) {
@@ -75,6 +83,7 @@ double answer_rows(WebSession& web, std::uint32_t height, std::uint32_t first, s
     picture::Channels const kind = channels == 4 ? picture::Channels::rgba : picture::Channels::rgb;
     common::Status made = common::success();
     try {
+        clear_answer(web);
         web.answer.resize(std::size_t{end - first} * picture::canvas_width * static_cast<std::size_t>(kind));
         made = rows(first, end, kind, std::span(reinterpret_cast<std::uint8_t*>(web.answer.data()), web.answer.size()));
     } catch (std::bad_alloc const&) {

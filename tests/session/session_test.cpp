@@ -84,6 +84,7 @@ TEST(Session, ReportLinesAndCandidatesAreTheReportsBytes) {
             ASSERT_TRUE(joined == runs.program.out) << "round " << round << ": the lines joined differ";
         }
         std::uint64_t const candidates = s.counts().candidates;
+        EXPECT_EQ(written([&](common::Output& out) { s.write_candidates(candidates, candidates + 2, out); }), "");
         if (candidates == 0 || s.reached() < session::Reached::checked) continue;
         for (int round = 0; round < 30; ++round) {
             std::uint64_t const k = round == 0 ? candidates - 1 : std::uniform_int_distribution<std::uint64_t>(0, candidates - 1)(rng);
@@ -129,6 +130,27 @@ TEST(Session, GoodLoopsAreTheLoopListAndTheirCandidates) {
                           runs.report_lines(list + i, list + std::min(std::max(end, i), good.size())));
         }
     }
+}
+
+// A path of 3,000 ids of seven digits through no node: every candidate is "There is no node ...", and
+// a header of L ids is "Testing Path: ", L ids of eight bytes with their spaces, the closing id and " \n".
+TEST(Session, CountsAReportOfTensOfGigabytesBeforeItsRun) {
+    graph_data::GraphData data;
+    for (graph_data::Id id = 1000000; id < 1003000; ++id) data.path.push_back(id);
+    std::uint64_t const n = data.path.size();
+    std::uint64_t candidates = 0, bytes = 0;
+    for (std::uint64_t length = 3; length <= n; ++length) {  // n - length + 1 stretches of each length
+        candidates += n - length + 1;
+        bytes += (n - length + 1) * (14 + 8 * length + 9 + 48);
+    }
+    session::Counts const counts = session::count_run(data);
+    EXPECT_EQ(counts.candidates, candidates);
+    EXPECT_EQ(counts.good_loops, 0u);
+    EXPECT_EQ(counts.report_lines, 1 + 3 * candidates + 4);
+    EXPECT_EQ(counts.report_bytes, std::string_view("Starting...\n").size() + bytes +
+                                       std::string_view("List of loops:\n\nGraph saved to graph.png\nJob done...\n").size());
+    EXPECT_EQ(counts.report_bytes, 36'355'116'652u);
+    EXPECT_EQ(counts.picture_height, 940u);
 }
 
 // Where the session's answer and the decoded file first differ, or nothing.
