@@ -33,11 +33,12 @@ ChartItems::ChartItems(graph_data::NodeTable&& nodes, PositionMap&& positions, g
 
     index_path_records(*parts, !loops.empty());
     m_parts = std::move(parts);
+    m_pixels = m_parts->nodes.pixels.data();
     m_count = count_items();
 }
 
 ChartItems::ChartItems(ChartItems const& all, std::size_t i)
-    : m_parts(all.m_parts), m_loops(all.m_loops), m_first_loop(i), m_end_loop(i + 1) {
+    : m_parts(all.m_parts), m_pixels(all.m_pixels), m_loops(all.m_loops), m_first_loop(i), m_end_loop(i + 1) {
     VERIFY(i < m_loops.size());
     m_count = count_items();
 }

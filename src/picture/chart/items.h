@@ -102,7 +102,7 @@ public:
 
     std::size_t node_count() const { return m_parts->nodes.ids.size(); }
     graph_data::Id id(std::uint32_t node) const { return m_parts->nodes.ids[node]; }
-    PixelPoint pixel(std::uint32_t node) const { return PositionMap::widened(m_parts->nodes.pixels[node]); }
+    PixelPoint pixel(std::uint32_t node) const { return PositionMap::widened(m_pixels[node]); }
     std::size_t path_length() const { return m_parts->path_node.size(); }
     // About how many marks the chart draws: a record's and a loop's ids each make one.
     std::size_t mark_estimate() const;
@@ -165,6 +165,8 @@ private:
     };
 
     std::shared_ptr<Parts const> m_parts;
+    // m_parts->nodes.pixels, which every item looks up, without the step through m_parts.
+    PositionMap::Pixel const* m_pixels = nullptr;
     graph_data::LoopList const& m_loops;
     std::size_t m_first_loop = 0;  // the loops drawn: m_first_loop .. m_end_loop - 1 of m_loops
     std::size_t m_end_loop = 0;
