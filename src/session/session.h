@@ -91,7 +91,8 @@ public:
     common::Status rows(std::uint32_t first, std::uint32_t end, picture::Channels channels,
                         std::span<std::uint8_t> rows) const;
     // Loop i alone: graph.png's links and nodes, with only that loop's segments and discs over them in
-    // the colours it has there, and a loop list of the heading and its line. Costs a chart's drawing.
+    // the colours it has there, and a loop list of the heading and its line. Costs a chart's drawing; the
+    // picture draws with the session's faces and text, and must go before the session.
     common::Result<std::unique_ptr<picture::Picture>> loop_alone(std::size_t i) const;
 
 private:
