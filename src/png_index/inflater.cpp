@@ -73,6 +73,8 @@ Inflater::~Inflater() = default;
 common::Status Inflater::read_header() {
     isal_zlib_header header{};
     int const rc = isal_read_zlib_header(m_state.get(), &header);
+    // A header that asks for a preset dictionary waits for the dictionary's id before it says so.
+    if (m_state->block_state == ISAL_ZLIB_DICT) return common::Error{isal_failure("isal_read_zlib_header", ISAL_NEED_DICT)};
     if (rc == ISAL_END_INPUT) return common::success();  // the rest of it comes with the next input
     if (rc != ISAL_DECOMP_OK) return common::Error{isal_failure("isal_read_zlib_header", rc)};
     if (header.dict_flag) return common::Error{isal_failure("isal_read_zlib_header", ISAL_NEED_DICT)};

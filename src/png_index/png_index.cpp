@@ -26,6 +26,10 @@ struct Progress {
     bool output_full = false;
 };
 
+std::string bytes_text(std::uint64_t n) {
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
 std::string rows_held(std::uint32_t rows, std::uint32_t height) {
     return "it holds " + std::to_string(rows) + " of the " + std::to_string(height) + " rows that the header gives";
 }
@@ -52,6 +56,7 @@ struct PngIndexer::Pass {
     // instead that the bytes were damaged.
     std::optional<common::Error> data_fault;
     std::optional<Image> image;
+    std::uint64_t past_stream_end = 0;  // bytes of image data after the zlib stream's end, in this chunk
     PngIndex index;
 
     common::Status fail(common::Error error) {
@@ -116,8 +121,8 @@ common::Status PngIndexer::Pass::inflate(std::span<std::uint8_t const> data, std
     index.data_end = data_offset + given;
     while (true) {
         if (im.inflater.ended()) {
-            if (data.empty()) return common::success();
-            return common::Error{std::to_string(data.size()) + " bytes of image data follow the end of its zlib stream"};
+            past_stream_end += data.size();  // told with their count once the chunk has ended
+            return common::success();
         }
         if (im.inflater.header_read() && im.next_point_row < index.header.height &&
             im.inflated == im.next_point_row * index.header.row_bytes())
@@ -127,8 +132,7 @@ common::Status PngIndexer::Pass::inflate(std::span<std::uint8_t const> data, std
         data = data.subspan(step.value().taken);
         if (im.inflater.ended()) {
             if (im.inflated < im.want) return common::Error{"the image data ends early: " + rows_held(im.rows.next_row(), index.header.height)};
-            if (std::size_t const past = im.inflater.bytes_read_past_end() + data.size(); past != 0)
-                return common::Error{std::to_string(past) + " bytes of image data follow the end of its zlib stream"};
+            past_stream_end += im.inflater.bytes_read_past_end();
         }
         // This input is done once it is all taken and nothing waits in ISA-L for room to go to.
         if (data.empty() && !step.value().output_full) return common::success();
@@ -156,6 +160,9 @@ common::Status PngIndexer::feed(std::span<std::uint8_t const> bytes) {
                 p.data_fault = common::Error{inflated.error().message + ", in " + p.walker.where()};
             break;
         case ChunkPiece::Kind::image_end:
+            if (!p.data_fault && p.past_stream_end != 0)
+                p.data_fault = common::Error{bytes_text(p.past_stream_end) + " of image data follow the end of its zlib stream, in " +
+                                             p.walker.where()};
             if (p.data_fault) return p.fail(*p.data_fault);
             break;
         case ChunkPiece::Kind::file_end:

@@ -42,7 +42,9 @@ std::uint8_t predictor(int type, int left, int above, int upper_left) {
     }
 }
 
-std::string deflate_all(std::string const& raw) {
+}  // namespace
+
+std::string zlib(std::string const& raw) {
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     std::string out(size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<Bytef const*>(raw.data()),
@@ -52,7 +54,14 @@ std::string deflate_all(std::string const& raw) {
     return out;
 }
 
-}  // namespace
+std::string assemble(std::string_view ihdr_data, std::string const& stream, std::size_t chunk_bytes, std::string_view between) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png += chunk("IHDR", ihdr_data);
+    png += between;
+    for (std::size_t at = 0; at < stream.size(); at += chunk_bytes) png += chunk("IDAT", stream.substr(at, chunk_bytes));
+    png += chunk("IEND", "");
+    return png;
+}
 
 std::string program_picture(std::string const& data) {
     support::TempDir dir;
@@ -116,14 +125,8 @@ std::string filtered_png(Filtered const& made) {
         }
         above = row;
     }
-    std::string const stream = deflate_all(raw);
-    std::string png = "\x89PNG\r\n\x1a\n";
-    png += chunk("IHDR", ihdr(made.width, made.height, 8, 2));
-    png += chunk("tEXt", std::string_view{"Comment\0made by the tests", 25});
-    for (std::size_t at = 0; at < stream.size(); at += made.chunk_bytes)
-        png += chunk("IDAT", stream.substr(at, made.chunk_bytes));
-    png += chunk("IEND", "");
-    return png;
+    return assemble(ihdr(made.width, made.height, 8, 2), zlib(raw), made.chunk_bytes,
+                    chunk("tEXt", std::string_view{"Comment\0made by the tests", 25}));
 }
 
 common::Result<png_index::PngIndex> index_of(std::string const& png, png_index::Spacing spacing, std::size_t piece_bytes) {

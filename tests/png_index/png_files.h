@@ -28,6 +28,13 @@ struct Filtered {
 };
 std::string filtered_png(Filtered const& made);
 
+// raw compressed by zlib at level 6, as one zlib stream.
+std::string zlib(std::string const& raw);
+// A PNG of that header and image data: the signature, IHDR, `between` (whole chunks, or nothing), the
+// stream in IDAT chunks of chunk_bytes, IEND.
+std::string assemble(std::string_view ihdr, std::string const& stream, std::size_t chunk_bytes = 1 << 20,
+                     std::string_view between = {});
+
 // A chunk with its length, type, data and a right CRC.
 std::string chunk(std::string_view type, std::string_view data);
 // The same file with IHDR's thirteen bytes of data replaced, its CRC made right.
