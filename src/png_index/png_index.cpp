@@ -74,8 +74,8 @@ void PngIndexer::Pass::start_image() {
     std::uint64_t const row_bytes = header.row_bytes();
     std::uint64_t const between = std::clamp<std::uint64_t>(spacing.inflated_bytes / row_bytes, 1, header.height);
     image.emplace(header, static_cast<std::uint32_t>(between));
+    // The points grow with the rows that come, not with the height the header claims.
     index.header = header;
-    index.points.reserve(header.height / image->rows_between_points + 1);
 }
 
 void PngIndexer::Pass::take_point(std::uint64_t file_offset, std::uint32_t chunk_left) {
