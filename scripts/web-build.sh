@@ -46,7 +46,7 @@ web_dir=build/web
 rm -rf "$web_dir" build/web-assets
 mkdir -p "$web_dir" build/web-assets
 cp web/app.js web/run-loopgraph.js web/worker.js web/program.js web/png-top.js web/report-view.js \
-    web/report-files.js web/style.css build/wasm/loopgraph-web.js build/wasm/loopgraph-web.wasm build/web-assets/
+    web/report-files.js web/png-index.js web/style.css build/wasm/loopgraph-web.js build/wasm/loopgraph-web.wasm build/web-assets/
 cp examples/Data.txt build/web-assets/example.txt
 ship_faces build/web-assets
 version=v-$(cd build/web-assets && find . -type f | LC_ALL=C sort | xargs sha256sum | sha256sum | cut -c1-16)

@@ -19,6 +19,7 @@ namespace {
 
 // One PNG opened by the page: the pass, then its index, and the band of rows being read.
 struct WebPng {
+    explicit WebPng(png_index::Spacing spacing) : indexer(spacing) {}
     png_index::PngIndexer indexer;
     std::optional<png_index::PngIndex> index;
     std::vector<std::uint8_t> input;  // where the page puts the file's next bytes
@@ -39,9 +40,12 @@ constexpr std::uint8_t opaque = 255;
 
 extern "C" {
 
-// A PNG to be read in slices of at most input_bytes.
-EMSCRIPTEN_KEEPALIVE WebPng* png_index_open(std::uint32_t input_bytes) {
-    auto* png = new WebPng;
+// A PNG to be read in slices of at most input_bytes, with restart points spacing_bytes of rows apart
+// (0: the spacing chosen, png_index::default_spacing; the bench tries others).
+EMSCRIPTEN_KEEPALIVE WebPng* png_index_open(std::uint32_t input_bytes, double spacing_bytes) {
+    png_index::Spacing const spacing = spacing_bytes >= 1 ? png_index::Spacing{static_cast<std::uint64_t>(spacing_bytes)}
+                                                          : png_index::default_spacing;
+    auto* png = new WebPng(spacing);
     png->input.resize(input_bytes);
     return png;
 }
@@ -87,6 +91,11 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t png_index_height(WebPng* png) {
 
 EMSCRIPTEN_KEEPALIVE double png_index_points(WebPng* png) {
     return png->index ? static_cast<double>(png->index->points.size()) : 0;
+}
+
+// The row that restart point i starts at.
+EMSCRIPTEN_KEEPALIVE std::uint32_t png_index_point_row(WebPng* png, std::uint32_t i) {
+    return png->index && i < png->index->points.size() ? png->index->points[i].row : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE double png_index_memory(WebPng* png) {
