@@ -14,9 +14,11 @@
 //               band being read, and frees what the file took
 //     spacingBytes  how far apart the restart points lie, in bytes of rows; only the bench sets it
 //   png.width, png.height       the picture's size in pixels
-//   png.rows(first, end)        -> Promise<Uint8ClampedArray>: rows [first, end) as RGBA, width x 4 bytes a
+//   png.rows(first, end, into)  -> Promise<Uint8ClampedArray>: rows [first, end) as RGBA, width x 4 bytes a
 //                                  row, ready for new ImageData(pixels, png.width); bands are read one at
-//                                  a time, in the order asked
+//                                  a time, in the order asked. into: a Uint8ClampedArray to fill (its first
+//                                  bytes are returned), so that a viewer that asks again and again reuses
+//                                  one buffer; without it, a new array
 //   png.stats()                 -> { points, indexBytes, restartRows }: the index's restart points and memory
 //   png.close()                 frees the index; later calls of rows() reject
 //
@@ -25,9 +27,9 @@
 
 import createLoopgraph from "./loopgraph-web.js";
 
-// The pass reads the file in slices of this size, the next one read while the last is inflated: 4 MiB
-// keeps a 125 MB file to 30 reads and its progress to 30 steps (bench/README.md).
-const sliceBytes = 4 << 20;
+// The pass reads the file in slices of this size, the next one read while the last is inflated: a
+// slice is garbage once fed, and 1 MiB kept the browser's peak lowest at the same speed (bench/README.md).
+const sliceBytes = 1 << 20;
 
 async function compiledModule(given) {
   if (given) return given;
@@ -85,7 +87,7 @@ export async function openPng(blob, { module, onProgress = () => {}, signal, spa
       const end = at + data.length;
       next = end < blob.size ? slice(blob, end, Math.min(end + sliceBytes, blob.size)) : null;
       put(data);
-      if (p._png_index_feed(handle, data.length) !== 0) throw new Error(message());
+      if (p._png_index_feed(handle, end - at) !== 0) throw new Error(message());
       at = end;
       onProgress(at, blob.size);
     }
@@ -101,7 +103,7 @@ export async function openPng(blob, { module, onProgress = () => {}, signal, spa
 
   // One band at a time: the reader and its buffers are the program's, one per file.
   let queue = Promise.resolve();
-  async function band(first, end) {
+  async function band(first, end, into) {
     if (!open) throw new Error("the PNG has been closed");
     if (!Number.isInteger(first) || !Number.isInteger(end) || first < 0 || end > height || first >= end)
       throw new RangeError(`rows ${first} to ${end} are not rows [first, end) of a picture of ${height} rows`);
@@ -121,14 +123,19 @@ export async function openPng(blob, { module, onProgress = () => {}, signal, spa
       at = until;
     }
     if (!done) throw new Error("the file has changed since it was opened: it ends before the rows asked for");
-    return new Uint8ClampedArray(bytes(p._png_index_pixels(handle), (end - first) * width * 4));
+    const pixels = bytes(p._png_index_pixels(handle), (end - first) * width * 4);
+    if (into && into.length >= pixels.length) {
+      into.set(pixels);
+      return into.subarray(0, pixels.length);
+    }
+    return new Uint8ClampedArray(pixels);
   }
 
   return {
     width,
     height,
-    rows(first, end) {
-      const read = queue.then(() => band(first, end));
+    rows(first, end, into) {
+      const read = queue.then(() => band(first, end, into));
       queue = read.catch(() => {});
       return read;
     },
