@@ -1,7 +1,8 @@
 """The page's index of a PNG's rows (web/png-index.js) in each browser engine, on complete-200's graph.png
 (800 x 788,980 pixels, 125 MB) as the native program draws it: the time to open the file from disk (the
 one pass over it, from the pick to the index made), the browser's peak memory above where it stood before
-the pick (the proportional set size of its whole process tree, as the page's tests measure it), and the
+the pick (the proportional set size of its whole process tree, as the page's tests measure it) while the
+file opens and until the last of the jumps, and the
 time of a jump: a band of 1,000 rows at a random place, from the request to the band drawn on a canvas and
 the next frame, p50 and p95 of 100 jumps. Each figure is the median over the rounds, each round in a
 browser of its own.
@@ -51,17 +52,22 @@ def one_round(name, server, assets, png, spacing):
     with engines.start(name) as browser:
         browser.get(f"{server.origin}/{assets}/index.html?spacing={spacing}")
         engines._wait(lambda: browser.script("return window.bench && window.bench.state") == "ready", 60, "the page")
-        time.sleep(0.5)  # the memory before the pick settled
-        with browser.peak_memory() as peak:
+        time.sleep(2)  # the memory before the pick settled
+        state = lambda: browser.script("return window.bench")
+        with browser.peak_memory() as opening:
             browser.send_file("#file", str(png))
-            state = engines._wait(lambda: browser.script("return ['done', 'failed'].includes(window.bench.state) "
-                                                         "&& window.bench"), 600, "the bench's end")
-        if state["state"] == "failed":
-            raise RuntimeError(f"{name}: {state['error']}")
-        jumps = sorted(state["jumpMs"])
-        return {"version": browser.version, "open": state["openMs"], "peak": peak.above / 2**20,
+            engines._wait(lambda: state()["state"] != "opening", 600, "the file to open")
+        with browser.peak_memory() as jumping:
+            engines._wait(lambda: state()["state"] in ("done", "failed"), 600, "the bench's end")
+        result = state()
+        if result["state"] == "failed":
+            raise RuntimeError(f"{name}: {result['error']}")
+        jumps = sorted(result["jumpMs"])
+        start = opening.before
+        return {"version": browser.version, "open": result["openMs"], "open_peak": opening.above / 2**20,
+                "peak": (max(opening.peak, jumping.peak) - start) / 2**20,
                 "p50": statistics.median(jumps), "p95": jumps[int(len(jumps) * 0.95) - 1],
-                "points": state["points"], "index": state["indexBytes"] / 2**20}
+                "points": result["points"], "index": result["indexBytes"] / 2**20}
 
 
 def main(argv):
@@ -81,19 +87,22 @@ def main(argv):
         for name in names:
             for spacing in spacings:
                 results = [one_round(name, server, assets, png, spacing) for _ in range(rounds)]
-                med = {k: statistics.median(r[k] for r in results) for k in ("open", "peak", "p50", "p95")}
+                med = {k: statistics.median(r[k] for r in results) for k in ("open", "open_peak", "peak", "p50", "p95")}
                 row = (name, results[0]["version"], spacing, results[0]["points"], results[0]["index"], med)
                 rows.append(row)
                 print(f"{name} {row[1]} spacing {spacing or 'chosen'}: open {med['open']:.0f} ms "
-                      f"({', '.join(format(r['open'], '.0f') for r in results)}), peak {med['peak']:.0f} MiB above, "
+                      f"({', '.join(format(r['open'], '.0f') for r in results)}), peak {med['open_peak']:.0f} MiB "
+                      f"above while opening ({', '.join(format(r['open_peak'], '.0f') for r in results)}), "
+                      f"{med['peak']:.0f} to the last jump ({', '.join(format(r['peak'], '.0f') for r in results)}), "
                       f"jump p50 {med['p50']:.1f} ms, p95 {med['p95']:.1f} ms; {row[3]} points, "
                       f"index {row[4]:.1f} MiB", flush=True)
         server.stop()
-    print("\n| engine | spacing | points | index, MiB | open, ms | peak above, MiB | jump p50, ms | jump p95, ms |")
-    print("|---|--:|--:|--:|--:|--:|--:|--:|")
+    print("\n| engine | spacing | points | index, MiB | open, ms | peak above while opening, MiB | "
+          "peak above to the last jump, MiB | jump p50, ms | jump p95, ms |")
+    print("|---|--:|--:|--:|--:|--:|--:|--:|--:|")
     for name, version, spacing, points, index, med in rows:
         print(f"| {name} {version} | {spacing or 'chosen'} | {points} | {index:.1f} | {med['open']:,.0f} | "
-              f"{med['peak']:.0f} | {med['p50']:.1f} | {med['p95']:.1f} |")
+              f"{med['open_peak']:.0f} | {med['peak']:.0f} | {med['p50']:.1f} | {med['p95']:.1f} |")
 
 
 if __name__ == "__main__":
