@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include <isa-l.h>
 
@@ -176,7 +175,6 @@ common::Result<ChunkPiece> ChunkWalker::take_data(std::span<std::uint8_t const> 
     piece.data = data;
     piece.data_offset = m_offset;
     return piece;
-    return piece_of(n);
 }
 
 common::Result<ChunkPiece> ChunkWalker::take_crc(std::span<std::uint8_t const> bytes) {

@@ -16,7 +16,7 @@ constexpr std::size_t buffer_bytes = std::size_t{1} << 20;
 
 }  // namespace
 
-RowBuffer::RowBuffer(PngHeader const& header, std::uint32_t first_row, std::vector<std::uint8_t> above)
+RowBuffer::RowBuffer(PngHeader const& header, std::uint32_t first_row, std::vector<std::uint8_t>&& above)
     : m_row_bytes(static_cast<std::size_t>(header.row_bytes())),
       m_buffer(std::max<std::size_t>(1, buffer_bytes / m_row_bytes) * m_row_bytes),
       m_above(std::move(above)), m_above_known(first_row == 0 || !m_above.empty()), m_next_row(first_row) {

@@ -23,7 +23,7 @@ class RowBuffer {
 public:
     // Rows from first_row on. `above` is row first_row - 1 rebuilt; empty for the picture's first row,
     // and where the first row's filter does not read it.
-    RowBuffer(PngHeader const& header, std::uint32_t first_row, std::vector<std::uint8_t> above);
+    RowBuffer(PngHeader const& header, std::uint32_t first_row, std::vector<std::uint8_t>&& above);
 
     // Where the inflater writes next: at most `limit` bytes, and none past the buffer's last whole row.
     std::span<std::uint8_t> space(std::uint64_t limit);

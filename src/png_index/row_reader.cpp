@@ -41,7 +41,7 @@ common::Result<std::unique_ptr<RowReader>> RowReader::start(PngIndex const& inde
 
 RowReader::RowReader(PngIndex const& index, RestartPoint const& point, std::uint32_t first, std::uint32_t end, RowSink sink)
     : m_header(index.header), m_first(first), m_end(end), m_sink(std::move(sink)), m_inflater(point.inflate),
-      m_rows(index.header, point.row, point.row_above), m_read_from(point.file_offset), m_read_to(point.file_offset),
+      m_rows(index.header, point.row, std::vector<std::uint8_t>(point.row_above)), m_read_from(point.file_offset), m_read_to(point.file_offset),
       m_data_left(point.chunk_left) {}
 
 common::Status RowReader::fail(common::Error error) {
