@@ -44,11 +44,11 @@ std::uint8_t predictor(int type, int left, int above, int upper_left) {
 
 }  // namespace
 
-std::string zlib(std::string const& raw) {
+std::string zlib(std::string const& raw, int level) {
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     std::string out(size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<Bytef const*>(raw.data()),
-                  static_cast<uLong>(raw.size()), 6) != Z_OK)
+                  static_cast<uLong>(raw.size()), level) != Z_OK)
         throw std::runtime_error("compress2 failed");
     out.resize(size);
     return out;
@@ -125,7 +125,7 @@ std::string filtered_png(Filtered const& made) {
         }
         above = row;
     }
-    return assemble(ihdr(made.width, made.height, 8, 2), zlib(raw), made.chunk_bytes,
+    return assemble(ihdr(made.width, made.height, 8, 2), zlib(raw, made.level), made.chunk_bytes,
                     chunk("tEXt", std::string_view{"Comment\0made by the tests", 25}));
 }
 

@@ -18,18 +18,19 @@ std::string program_picture(std::string const& data);
 
 // An 8-bit RGB PNG of another encoder: rows that cycle through the five filter types (row y has type
 // (y + shift) % 5, each row filtered as that type says), pixels that are partly noise and partly
-// flat, zlib at level 6, IDAT chunks of chunk_bytes data each.
+// flat, zlib at the level given (0: stored blocks only), IDAT chunks of chunk_bytes data each.
 struct Filtered {
     std::uint32_t width = 17;
     std::uint32_t height = 40;
     std::uint32_t chunk_bytes = 1000;
     unsigned shift = 0;
     unsigned seed = 1;
+    int level = 6;
 };
 std::string filtered_png(Filtered const& made);
 
-// raw compressed by zlib at level 6, as one zlib stream.
-std::string zlib(std::string const& raw);
+// raw compressed by zlib, as one zlib stream.
+std::string zlib(std::string const& raw, int level = 6);
 // A PNG of that header and image data: the signature, IHDR, `between` (whole chunks, or nothing), the
 // stream in IDAT chunks of chunk_bytes, IEND.
 std::string assemble(std::string_view ihdr, std::string const& stream, std::size_t chunk_bytes = 1 << 20,

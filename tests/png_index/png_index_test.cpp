@@ -94,6 +94,8 @@ TEST(PngIndex, EveryFilterTypeOfAnotherEncoder) {
         {"one pixel wide", {1, 50, 13, 1, 3}, {4 * 2}},
         {"two pixels wide", {2, 50, 100, 3, 4}, {7 * 3}},
         {"800 wide, noise, chunks of 64 KiB", {800, 300, 1 << 16, 4, 5}, {10 * 2401}},
+        {"stored blocks, a point every 5 rows", {100, 80, 4096, 0, 6, 0}, {5 * 301}},
+        {"zlib's level 9, a point every 2 rows", {31, 90, 333, 1, 7, 9}, {2 * 94}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
