@@ -49,3 +49,8 @@ target_link_options(loopgraph_web PRIVATE ${WEB_LINK_OPTIONS} -sENVIRONMENT=work
                     -sEXPORT_NAME=createLoopgraph -sEXPORT_ES6=1 -sINVOKE_RUN=0
                     -sEXPORTED_FUNCTIONS=_main,_malloc,_free,${WEB_SESSION_EXPORTS}
                     -sEXPORTED_RUNTIME_METHODS=FS,callMain,${WEB_STRING_HELPERS})
+
+# The page's index of a PNG's rows (src/png_index/png_index_web.cpp, web/png-index.js): its functions are
+# exported where they are written (EMSCRIPTEN_KEEPALIVE); one of them named here draws their object out
+# of the library, which nothing else in the program calls.
+target_link_options(loopgraph_web PRIVATE "-Wl,--undefined=png_index_open")

@@ -45,8 +45,12 @@ chmod +x "$node_dir/loopgraph"
 web_dir=build/web
 rm -rf "$web_dir" build/web-assets
 mkdir -p "$web_dir" build/web-assets
-cp web/app.js web/run-loopgraph.js web/worker.js web/program.js web/session-program.js web/png-top.js web/report-view.js \
-    web/report-files.js web/style.css build/wasm/loopgraph-web.js build/wasm/loopgraph-web.wasm build/web-assets/
+# Every module of the page and of its workers, and its style: all of web/ but the Node program's pre-js
+# and the service worker, which stays at the top, where its scope is the page's.
+for file in web/*.js web/style.css; do
+    case ${file##*/} in node-pre.js | sw.js) ;; *) cp "$file" build/web-assets/ ;; esac
+done
+cp build/wasm/loopgraph-web.js build/wasm/loopgraph-web.wasm build/web-assets/
 cp examples/Data.txt build/web-assets/example.txt
 ship_faces build/web-assets
 version=v-$(cd build/web-assets && find . -type f | LC_ALL=C sort | xargs sha256sum | sha256sum | cut -c1-16)

@@ -91,6 +91,10 @@ echo "== the page's program as a session, against the native program, under Node
 LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph node --test tests/web/session.test.mjs
 took "the session"
 
+echo "== any graph.png through the page's index of its rows, against libspng, under Node"
+LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph node --test tests/web/png-index.test.mjs
+took "the PNG index under Node"
+
 # Each engine's tests in a process of their own, all at once: most of a test's time is the browser's start
 # and the waits for a page, so two cores carry three engines. Each log is printed whole once all have
 # ended, in the engines' order, so that they never interleave.
