@@ -73,7 +73,7 @@ async function initialData() {
 }
 
 function unreadable(file, error) {
-  return `${file.name} could not be read (${error.name}${error.message ? `: ${error.message}` : ""}): a file that ` +
+  return `${file.name} could not be read (${error.name}): a file that ` +
          "was changed, moved or removed since it was opened cannot be read, and a browser may refuse one " +
          `of its size (${number.format(file.size)} bytes). Open it again, or another`;
 }
@@ -156,7 +156,8 @@ function forgetOutputs() {
   for (const element of [ui.reportDownload, ui.pictureDownload, ui.picture, ui.reportGap, ui.reportTail, ui.diagnostic, ui.diagnosticNote])
     element.hidden = true;
   for (const element of [ui.reportHead, ui.reportTail, ui.diagnostic, ui.diagnosticNote, ui.reportGap]) element.textContent = "";
-  for (const element of [ui.picture, ui.reportDownload, ui.pictureDownload]) element.removeAttribute(element === ui.picture ? "src" : "href");
+  for (const element of [ui.reportDownload, ui.pictureDownload]) element.removeAttribute("href");
+  ui.picture.width = ui.picture.height = 0;  // what it held goes at once
   ui.reportSize.textContent = "Nothing printed yet.";
   ui.pictureSize.textContent = "No picture yet.";
 }
@@ -248,42 +249,49 @@ async function showPicture(end, live) {
     return;
   }
   const size = `${number.format(end.width)} x ${number.format(end.height)} pixels`;
-  if (end.preview) {
-    let top;
-    try {
-      top = await pngOf(end.preview);
-    } catch (error) {
-      if (live()) ui.pictureSize.textContent = `graph.png is ${size}, taller than a browser can show, and this browser could not draw its top here (${error.message}); the download holds it whole.`;
-      return;
-    }
-    if (!live()) return;
-    ui.pictureSize.textContent = `graph.png is ${size}, taller than a browser can show: here are its top ${number.format(end.previewRows)} rows; the download holds it whole.`;
-    ui.picture.alt = "The top rows of graph.png: the graph, its loops and the start of the loop list";
-    ui.picture.src = urlOf(top);
-    ui.picture.hidden = false;
-  } else if (end.previewNote) {
+  if (end.previewNote) {
     ui.pictureSize.textContent = `graph.png is ${size}, taller than a browser can show, and ${end.previewNote}; the download holds it whole.`;
+    return;
+  }
+  try {
+    if (!await draw(end.preview ?? end.picture, live)) return;
+  } catch (error) {
+    if (!live()) return;
+    ui.pictureSize.textContent = end.preview
+      ? `graph.png is ${size}, taller than a browser can show, and this browser could not draw its top here (${error.message}); the download holds it whole.`
+      : `graph.png is ${size}, and this browser could not draw it here (${error.message}); the download holds it.`;
+    return;
+  }
+  if (end.preview) {
+    ui.pictureSize.textContent = `graph.png is ${size}, taller than a browser can show: here are its top ${number.format(end.previewRows)} rows; the download holds it whole.`;
+    ui.picture.setAttribute("aria-label", "The top rows of graph.png: the graph, its loops and the start of the loop list");
   } else {
     ui.pictureSize.textContent = `graph.png is ${size}.`;
-    ui.picture.alt = "graph.png: the graph's nodes on a circle, their links, the good loops and the list of loops";
-    ui.picture.src = urlOf(end.picture);
-    ui.picture.hidden = false;
+    ui.picture.setAttribute("aria-label", "graph.png: the graph's nodes on a circle, their links, the good loops and the list of loops");
   }
+  ui.picture.hidden = false;
 }
 
-// The preview as a PNG: the worker's own, or its pixels drawn here where the worker has no canvas. Throws
-// where the page cannot draw or encode them either.
-async function pngOf(preview) {
-  if (preview instanceof Blob) return preview;
-  const canvas = document.createElement("canvas");
-  canvas.width = preview.width;
-  canvas.height = preview.rows;
-  const context = canvas.getContext("2d");
-  if (!context) throw new Error("the page was given no canvas to draw on");
-  context.putImageData(new ImageData(preview.pixels, preview.width, preview.rows), 0, 0);
-  const png = await new Promise((resolve) => canvas.toBlob(resolve, "image/png"));
-  if (!png) throw new Error("the canvas could not be made a PNG");
-  return png;
+// Draws a picture on the page's canvas: a PNG (the whole picture, or the worker's preview of its top), or
+// the preview's pixels where the worker had no canvas to make a PNG of them. Every decoded bitmap is
+// closed once drawn: an <img> of each run's object URL left every decoded picture in Chromium's image
+// cache, 3.4 MiB a run of the worked example that the tab never gave back (bench/README.md). false where
+// the run went stale meanwhile, and nothing was drawn; throws where the browser cannot draw it.
+async function draw(picture, live) {
+  const bitmap = picture instanceof Blob ? await createImageBitmap(picture, { colorSpaceConversion: "none" }) : null;
+  try {
+    if (!live()) return false;
+    const canvas = ui.picture;
+    canvas.width = bitmap ? bitmap.width : picture.width;
+    canvas.height = bitmap ? bitmap.height : picture.rows;
+    const context = canvas.getContext("2d");
+    if (!context) throw new Error("the page was given no canvas to draw on");
+    if (bitmap) context.drawImage(bitmap, 0, 0);
+    else context.putImageData(new ImageData(picture.pixels, picture.width, picture.rows), 0, 0);
+    return true;
+  } finally {
+    bitmap?.close();
+  }
 }
 
 async function run() {

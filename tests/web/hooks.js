@@ -66,17 +66,21 @@
     getContext() {
       if (realm === "page") HTMLCanvasElement.prototype.getContext = () => null;
     },
-    // A canvas that cannot be encoded: toBlob calls back with null, as for a canvas too large to encode.
-    toBlob() {
-      if (realm === "page") HTMLCanvasElement.prototype.toBlob = function (callback) { setTimeout(() => callback(null)); };
+    // A PNG that the page cannot decode, as a browser refuses one past what it can hold.
+    decode() {
+      if (realm === "page") globalThis.createImageBitmap = () => Promise.reject(new DOMException("The source image could not be decoded.", "InvalidStateError"));
     },
-    // A PNG that takes its time: toBlob calls back 3 s late, so that a test can act while it is made.
-    slowToBlob() {
+    // Pictures that take their time on the page: a PNG made of a canvas, or decoded from one, 3 s late,
+    // so that a test can act while the page makes them.
+    slowPictures() {
       if (realm !== "page") return;
+      const late = (value) => new Promise((resolve) => setTimeout(() => resolve(value), 3000));
       const toBlob = HTMLCanvasElement.prototype.toBlob;
       HTMLCanvasElement.prototype.toBlob = function (callback, ...rest) {
-        toBlob.call(this, (blob) => setTimeout(() => callback(blob), 3000), ...rest);
+        toBlob.call(this, (blob) => late(blob).then(callback), ...rest);
       };
+      const decode = globalThis.createImageBitmap;
+      globalThis.createImageBitmap = (...args) => decode(...args).then(late);
     },
     // Web Locks that refuse every request, as a document that is no longer fully active meets them.
     locksRequest() {

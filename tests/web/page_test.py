@@ -327,8 +327,11 @@ class PageTests:
             (site / name).write_text((site / name).read_text().replace(old, "v-next"))
         return old
 
-    def snapshot(self, name):
-        """A screenshot of the page as it stands, for a person to look at: ARTEFACTS/NAME-ENGINE.png."""
+    def snapshot(self, name, at=None):
+        """A screenshot of the page as it stands, for a person to look at: ARTEFACTS/NAME-ENGINE.png, scrolled
+        to the element of id `at` first where one is named."""
+        if at:
+            self.script("document.getElementById(arguments[0]).scrollIntoView()", at)
         ARTEFACTS.mkdir(parents=True, exist_ok=True)
         self.browser.screenshot(ARTEFACTS / f"{name}-{self.engine}.png")
 
@@ -369,7 +372,6 @@ class PageTests:
         self.assertIn("800 x 1,060 pixels", self.text("picture-size"))
         # The whole page, the picture at its end included.
         self.browser.set_viewport(1200, self.script("return document.documentElement.scrollHeight"))
-        self.wait_for(lambda: self.script("return document.getElementById('picture').complete"), 10)
         ARTEFACTS.mkdir(parents=True, exist_ok=True)
         self.browser.screenshot(ARTEFACTS / f"worked-example-{self.engine}.png")
 
@@ -449,9 +451,7 @@ class PageTests:
         self.assertIn("800 x 201,140 pixels", self.text("picture-size"))
         self.assertEqual(self.attribute("picture-download", "download"), "graph.png")
         self.assertEqual(self.attribute("report-download", "download"), "report.txt")
-        self.wait_for(lambda: self.script("return document.getElementById('picture').complete"), 30)
-        shown = self.script("const img = document.getElementById('picture'); return [img.naturalWidth, img.naturalHeight]")
-        self.assertEqual(shown, [800, 4096])
+        self.assertEqual(self.script("const c = document.getElementById('picture'); return [c.width, c.height]"), [800, 4096])
         native = self.native(bench_data("loops5005"))
         native_top = Png(native.png).top(4096)
         self.assert_same_pixels(Png(png).top(4096), native_top, "the top differs")
@@ -489,14 +489,15 @@ class PageTests:
         self.run_to_end()
         self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
 
-    @fails_in("chromium", "memory", "the page's renderer keeps about 3.5 MiB more shared memory (RssShmem) after every "
-                          "run, of either size, while its RssAnon, which this test measured before, stays flat")
-    @fails_in("webkit", "memory", "the browser keeps 5 to 7 MiB more after every run of the worked example, which "
-                        "comes out only just above the bound (11 % and 13 % over ten runs)", always=False)
+    @fails_in("webkit", "memory", "what WebKitGTK holds rises by 40 to 55 MiB over the first three runs of each size "
+                        "and then stays within a few per cent (297 to 345 MiB for the worked example), so that the "
+                        "last run ends 10 % to 17 % above the first, about the bound", always=False)
     @time_limit(900)
     def test_twenty_runs_in_one_tab_give_their_memory_back(self):
+        # What the browser holds of its own (held_memory), without the pages of the files it maps: their share
+        # moves by 100 MiB and more whenever another browser on the machine starts or ends.
         self.open()
-        memory = []
+        memory, whole = [], []
         for run in range(20):
             data = bench_data("report1000") if run % 2 == 0 else EXAMPLE
             self.set_data(data)
@@ -505,10 +506,12 @@ class PageTests:
             if "gc" in self.browser.abilities:
                 self.script("gc()")
             time.sleep(0.5)  # the worker's memory goes once it has been ended
-            memory.append(self.browser.memory())
+            memory.append(self.browser.held_memory())
+            whole.append(self.browser.memory())
         self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
-        print(f"\n{self.engine}, twenty runs: the browser's memory after each, MiB: "
-              f"{' '.join(f'{m / 2**20:.0f}' for m in memory)}", file=sys.stderr, flush=True)
+        print(f"\n{self.engine}, twenty runs: what the browser holds after each, MiB: "
+              f"{' '.join(f'{m / 2**20:.0f}' for m in memory)}; with the files it maps: "
+              f"{' '.join(f'{m / 2**20:.0f}' for m in whole)}", file=sys.stderr, flush=True)
         # Each size against its own first run: a report of 400 MB may stay in memory where the browser has
         # no private file system, and after it a small run would look like memory given back.
         self.assert_within("memory", memory[-2], memory[0] * 1.10, "after the runs of report1000, against the first")
@@ -521,7 +524,7 @@ class PageTests:
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
-        self.assertEqual(self.script("return document.getElementById('picture').naturalWidth"), 800)
+        self.assertEqual(self.script("return document.getElementById('picture').width"), 800)
         self.assertEqual(self.hook_events("violation"), [])
         self.assertTrue(self.hook_events("loaded", "worker"), "the hooks did not run in the worker")
         # Chromium counts the worker's modules among the page's resources, Firefox and WebKit among the
@@ -592,18 +595,13 @@ class PageTests:
         self.assertFalse(self.enabled("cancel"))
 
     def shown_pixels(self):
-        """The picture on screen, drawn onto a canvas once it is decoded: its width, height and RGB rows. An
-        image not yet decoded would draw nothing at all."""
-        shown = self.browser.async_script(
-            "const done = arguments[0], img = document.getElementById('picture');"
-            "if (!img.getAttribute('src')) return done(['no picture on the page']);"
-            "img.decode().then(() => {"
-            "  const c = document.createElement('canvas');"
-            "  c.width = img.naturalWidth; c.height = img.naturalHeight; const g = c.getContext('2d');"
-            "  g.drawImage(img, 0, 0); const d = g.getImageData(0, 0, c.width, c.height).data;"
-            "  let s = ''; for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));"
-            "  done([c.width, c.height, btoa(s)]);"
-            "}, (error) => done([`the picture cannot be decoded: ${error.name}`]));")
+        """The picture on screen, read from the page's canvas: its width, height and RGB rows."""
+        shown = self.script(
+            "const c = document.getElementById('picture');"
+            "if (c.hidden || !c.width) return ['no picture on the page'];"
+            "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+            "let s = ''; for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));"
+            "return [c.width, c.height, btoa(s)];")
         if len(shown) == 1:
             self.fail(f"{self.engine}: {shown[0]}")
         width, height, rgba = shown
@@ -934,38 +932,53 @@ class PageTests:
         self.run_to_end()
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
 
-    def test_a_top_that_the_page_cannot_draw_leaves_graph_png_offered_and_says_why(self):
+    def test_a_picture_that_the_page_cannot_draw_leaves_graph_png_offered_and_says_why(self):
         native_top = Png(self.native(bench_data("loops5005")).png).top(4096)
-        faults = {"getContext": "the page was given no canvas to draw on", "toBlob": "the canvas could not be made a PNG"}
-        for fault, why in faults.items():
-            with self.subTest(fault):
-                self.open(without=["OffscreenCanvas", fault])
-                self.open_file(bench_data("loops5005"))
+        cases = {  # the data, what is taken away or broken, and the page's note
+            "a top drawn on the page, with no canvas": (bench_data("loops5005"), ["OffscreenCanvas", "getContext"],
+                "taller than a browser can show, and this browser could not draw its top here (the page was given no canvas to draw on)"),
+            "the worker's top, not decoded": (bench_data("loops5005"), ["decode"],
+                "taller than a browser can show, and this browser could not draw its top here (The source image could not be decoded.)"),
+            "a whole picture, not decoded": (EXAMPLE, ["decode"],
+                "graph.png is 800 x 1,060 pixels, and this browser could not draw it here (The source image could not be decoded.); the download holds it."),
+        }
+        for name, (data, faults, note) in cases.items():
+            with self.subTest(name):
+                self.open(without=faults)
+                self.open_file(data)
                 self.run_to_end()
                 self.assertEqual(self.text("status"), "Finished: exit status 0.")
-                self.assertIn(f"taller than a browser can show, and this browser could not draw its top here ({why})",
-                              self.text("picture-size"))
+                self.assertIn(note, self.text("picture-size"))
                 self.assertFalse(self.shown("picture"))
-                self.snapshot(f"no-top-{fault}")
-                png = self.download("picture-download").read_bytes()
-                self.assertEqual(png_size(png), (800, 201140))
-                self.assert_same_pixels(Png(png).top(4096), native_top, "the top differs")
+                self.snapshot(f"not-drawn-{faults[-1]}-{len(data)}", at="picture-heading")
+                png = Png(self.download("picture-download"))
+                if data is EXAMPLE:
+                    self.assert_same_pixels(png, Png(self.native(EXAMPLE).png))
+                else:
+                    self.assertEqual((png.width, png.height), (800, 201140))
+                    self.assert_same_pixels(png.top(4096), native_top, "the top differs")
 
     def test_a_run_pressed_as_soon_as_the_page_allows_shows_only_its_own_picture(self):
-        # The first run's top is drawn on the page and made a PNG 3 s late: a run started in the meantime
-        # must never be shown or offered the first run's picture.
-        self.open(without=["OffscreenCanvas", "slowToBlob"])
-        self.open_file(bench_data("loops5005"))
-        self.click("run")
-        self.wait_for(lambda: self.enabled("run"), 120)
-        self.set_data(EXAMPLE)
-        self.run_to_end()
-        time.sleep(4)  # past the first run's late PNG
-        self.assertEqual(self.text("status"), "Finished: exit status 0.")
-        self.assertEqual(self.text("picture-size"), "graph.png is 800 x 1,060 pixels.")
-        self.wait_for(lambda: self.script("return document.getElementById('picture').complete"), 10)
-        self.assertEqual(self.script("return document.getElementById('picture').naturalHeight"), 1060)
-        self.assert_same_pixels(Png(self.download("picture-download")), Png(self.native(EXAMPLE).png))
+        # The first run's top is drawn 3 s late, in the page or from the worker's PNG: a run started in the
+        # meantime must never be shown or offered the first run's picture.
+        native = Png(self.native(EXAMPLE).png)
+        for where, without in {"the page": ["OffscreenCanvas", "slowPictures"], "the worker": ["slowPictures"]}.items():
+            with self.subTest(f"a top drawn by {where}"):
+                self.open(without=without)
+                self.open_file(bench_data("loops5005"))
+                self.click("run")
+                self.wait_for(lambda: self.enabled("run"), 120)
+                self.set_data(EXAMPLE)
+                self.run_to_end()
+                time.sleep(4)  # past the first run's late picture
+                self.assertEqual(self.text("status"), "Finished: exit status 0.")
+                self.assertEqual(self.text("picture-size"), "graph.png is 800 x 1,060 pixels.")
+                png = Png(self.download("picture-download"))
+                self.assertEqual((png.width, png.height), (800, 1060), "the download is another run's graph.png")
+                self.assert_same_pixels(png, native, "the download differs")
+                width, height, rows = self.shown_pixels()
+                self.assertEqual((width, height), (800, 1060))
+                self.assert_same_pixels(rows, native, "the picture on screen differs")
 
     def test_a_file_that_cannot_be_read_says_so_and_never_runs_the_data_before_it(self):
         self.open(without=["fileRead"])
