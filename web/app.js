@@ -73,9 +73,9 @@ async function initialData() {
 }
 
 function unreadable(file, error) {
-  return `${file.name} could not be read (${error.name}): a file that ` +
-         "was changed, moved or removed since it was opened cannot be read, and a browser may refuse one " +
-         `of its size (${number.format(file.size)} bytes). Open it again, or another`;
+  const size = file.size >= 1 << 30 ? `, and a browser may refuse one of its size (${number.format(file.size)} bytes)` : "";
+  return `${file.name} could not be read (${error.name}): a file that was changed, moved or removed since it ` +
+         `was opened cannot be read${size}. Open it again, or another`;
 }
 
 // A file is read here only to show it in the box; each Run reads it again, as it then is.
