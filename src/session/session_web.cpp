@@ -109,6 +109,21 @@ picture::Picture* loop_alone(WebSession& web, double i, common::Output& out) {
     return web.alone.get();
 }
 
+// What the run will print and draw, told to the worker (Module.onCounted) once Data.txt is read and before
+// the first candidate is printed: the page says so before a long run goes on, and the worker decides
+// whether a report of that size may be stored at all.
+EM_JS(void, loopgraph_post_counted, (double candidates, double good_loops, double report_lines,
+                                     double report_bytes, double picture_height), {
+    if (Module["onCounted"]) Module["onCounted"]({ candidates, goodLoops: good_loops, reportLines: report_lines,
+                                                   reportBytes: report_bytes, pictureHeight: picture_height });
+});
+
+void post_counted(session::Counts const& counts) {
+    loopgraph_post_counted(static_cast<double>(counts.candidates), static_cast<double>(counts.good_loops),
+                           static_cast<double>(counts.report_lines), static_cast<double>(counts.report_bytes),
+                           static_cast<double>(counts.picture_height));
+}
+
 }  // namespace
 
 extern "C" {
@@ -126,6 +141,7 @@ EMSCRIPTEN_KEEPALIVE WebSession* loopgraph_session_run(char* data, std::uint32_t
         (void)web->session.run(out, [&] {
             graph_data::GraphData read = graph_data::read_data(std::string_view(bytes.get(), size));
             bytes.reset();
+            post_counted(session::count_run(read));
             return read;
         });
     } catch (common::Stop const& stop) {
@@ -153,6 +169,12 @@ EMSCRIPTEN_KEEPALIVE double loopgraph_count(WebSession* web, int which) {
                              static_cast<double>(counts.picture_height), static_cast<double>(counts.status),
                              static_cast<double>(web->session.reached())};
     return which >= 0 && which < 7 ? values[which] : -1;
+}
+
+// Where the loop list lies in graph.png: which 0 gives the row that line 0 (the heading) starts its strip
+// of rows at, which 1 the rows from one line's strip to the next's. A view goes to a loop by them.
+EMSCRIPTEN_KEEPALIVE double loopgraph_loop_list_rows(int which) {
+    return which == 0 ? picture::chart_rows : which == 1 ? picture::strip_rows : -1;
 }
 
 // The same of a run on Data.txt's bytes, before it, into counts[0 .. 5]; the bytes stay the caller's.
