@@ -84,7 +84,7 @@ npm ci --prefix build/web-test-npm --no-audit --no-fund
 took "installing axe-core and Lighthouse"
 
 echo "== what the page shows of a report, a link and a diagnostic, its UTF-8 decision and its PNG reading, under Node"
-LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph node --test tests/web/views.test.mjs tests/web/png-top.test.mjs
+LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph node --test tests/web/views.test.mjs
 took "the page's views"
 
 echo "== the page's program as a session, against the native program, under Node"

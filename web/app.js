@@ -6,7 +6,10 @@ import { asTheBoxShowsIt, diagnosticNote, textOf } from "./data-text.js";
 import { dataOfLink, linkChars, linkTo } from "./link.js";
 import { reportFiles } from "./report-files.js";
 import { headBytes, reportEnds } from "./report-view.js";
-import { runLoopgraph } from "./run-loopgraph.js";
+import { PictureView } from "./picture-view.js";
+import { placeOf, withPlace } from "./place.js";
+import { ReportLinesView } from "./report-lines-view.js";
+import { Session, runLoopgraph } from "./run-loopgraph.js";
 import { whyUnable } from "./support.js";
 import { pageUpdated } from "./updates.js";
 
@@ -19,11 +22,42 @@ const ui = {
   reportSize: $("report-size"), reportHead: $("report-head"), reportGap: $("report-gap"),
   reportTail: $("report-tail"), reportDownload: $("report-download"),
   pictureSize: $("picture-size"), pictureDownload: $("picture-download"), picture: $("picture"),
+  clear: $("clear"), summary: $("summary"), reportViewer: $("report-viewer"), reportLines: $("report-lines"),
+  search: $("search"), searchKind: $("search-kind"), searchText: $("search-text"), searchPrevious: $("search-previous"),
+  searchCancel: $("search-cancel"), searchResult: $("search-result"),
+  pictureViewer: $("picture-viewer"), pictureText: $("picture-text"), go: $("go"), goRow: $("go-row"), goLoop: $("go-loop"),
+  openPng: $("open-png"),
+  loopSection: $("loop-section"), loopIds: $("loop-ids"), loopFull: $("loop-full"), loopAlone: $("loop-alone"),
+  loopCaption: $("loop-caption"), loopDownload: $("loop-download"),
 };
+
+// What the page shows of a finished run or an opened graph.png: the session it asks, and the run's counts
+// (none for a graph.png). Closed, with everything shown of it, by the next run, Clear, or another file.
+let shown = null;
+
+const pictureView = new PictureView({
+  canvas: ui.picture, overview: $("picture-overview"), place: $("picture-place"),
+  onPlace(row) {
+    setPlace({ kind: "row", number: row });
+    showLinesInView(row);
+  },
+});
+const reportView = new ReportLinesView({
+  region: ui.reportLines, lines: ui.reportLines, gutter: $("report-gutter"), track: $("report-track"),
+  thumb: $("report-thumb"), place: $("report-place"),
+  onPlace(line) {
+    const candidate = Math.floor((line - 1) / 3);
+    if (shown?.counts && line >= 1 && candidate < shown.counts.candidates) setPlace({ kind: "candidate", number: candidate + 1 });
+  },
+});
 
 // A file larger than this is run as it is but not put in the text box: laying out its text holds up the
 // page, in Chromium for about 0.4 s at 256 KiB and seconds past a megabyte (bench/web_text_box.py).
 const editableBytes = 256 << 10;
+// The most Data.txt that a run may take: the program's memory ends at 2 GiB (emscripten's bound, without
+// which every pointer past 2 GiB would need care), and the table and the path need room beside the file.
+// A file under it may still need more than there is, and then stops with "out of memory".
+const dataLimitBytes = 1.75 * 2 ** 30;
 const encoder = new TextEncoder();
 const number = new Intl.NumberFormat("en");
 
@@ -107,6 +141,14 @@ async function dataForRun() {
   if (source.kind === "box") return encoder.encode(ui.data.value);
   if (source.kind === "link") return encoder.encode(source.text);
   const file = source.file;
+  if (file.size > dataLimitBytes) {
+    throw new Unreadable(`${file.name} holds ${number.format(file.size)} bytes, and the page's program holds at most ` +
+                         `${number.format(dataLimitBytes)} (${dataLimitBytes / 2 ** 30} GiB) of data: its memory, as ` +
+                         "WebAssembly's, ends at 2 GiB. The console program reads a file of any size");
+  }
+  // A file too large for the box goes to the worker as it is, which reads it straight into the program's
+  // memory: its bytes are never held here as well.
+  if (file.size > editableBytes) return file;
   let bytes;
   try {
     bytes = new Uint8Array(await file.arrayBuffer());
@@ -153,13 +195,22 @@ function showLink(link, why) {
 function forgetOutputs() {
   shownUrls.forEach((url) => URL.revokeObjectURL(url));
   shownUrls = [];
-  for (const element of [ui.reportDownload, ui.pictureDownload, ui.picture, ui.reportGap, ui.reportTail, ui.diagnostic, ui.diagnosticNote])
+  shown?.session.close();
+  shown = null;
+  pictureView.clear();
+  reportView.clear();
+  for (const element of [ui.reportDownload, ui.pictureDownload, ui.reportGap, ui.reportTail, ui.diagnostic,
+                         ui.diagnosticNote, ui.summary, ui.reportViewer, ui.pictureViewer, ui.loopSection])
     element.hidden = true;
-  for (const element of [ui.reportHead, ui.reportTail, ui.diagnostic, ui.diagnosticNote, ui.reportGap]) element.textContent = "";
-  for (const element of [ui.reportDownload, ui.pictureDownload]) element.removeAttribute("href");
-  ui.picture.width = ui.picture.height = 0;  // what it held goes at once
+  ui.reportHead.hidden = false;
+  for (const element of [ui.reportHead, ui.reportTail, ui.diagnostic, ui.diagnosticNote, ui.reportGap, ui.summary,
+                         ui.searchResult, ui.pictureText, ui.loopIds])
+    element.textContent = "";
+  for (const element of [ui.reportDownload, ui.pictureDownload, ui.loopDownload]) element.removeAttribute("href");
+  for (const canvas of [ui.loopFull, ui.loopAlone]) canvas.width = canvas.height = 0;  // what they held goes at once
   ui.reportSize.textContent = "Nothing printed yet.";
   ui.pictureSize.textContent = "No picture yet.";
+  ui.clear.disabled = true;
 }
 
 function urlOf(blob) {
@@ -171,8 +222,20 @@ function urlOf(blob) {
 function showProgress({ stage, done, total }) {
   ui.progress.max = Math.max(total, 1);
   ui.progress.value = done;
-  const what = stage === "candidates" ? "Candidate loops tested" : "Rows of the picture written";
+  const what = { candidates: "Candidate loops tested", rows: "Rows of the picture written",
+                 file: "Bytes of the file read" }[stage];
   ui.progressLabel.textContent = `${what}: ${number.format(done)} of ${number.format(total)}`;
+}
+
+// What the run will print, said before it prints it: a report of a gigabyte or more takes its time, and
+// where it is more than the browser lets the page store, the report is not stored (its every line can be
+// viewed all the same).
+function showCounted(counts) {
+  if (counts.reportBytes < 1 << 30) return;
+  ui.summary.textContent = `This run tests ${number.format(counts.candidates)} candidate loops and prints a report of ` +
+    `${number.format(counts.reportBytes)} bytes (${(counts.reportBytes / 2 ** 30).toFixed(1)} GiB), which takes a while: ` +
+    "Cancel ends it at once.";
+  ui.summary.hidden = false;
 }
 
 function showReport({ bytes, head, tail }) {
@@ -212,12 +275,41 @@ async function show(end, thisRun) {
   if (end.status !== 0) ui.progressLabel.textContent = thisRun.progressed ? `Stopped at ${ui.progressLabel.textContent}` : "Stopped";
   else if (!thisRun.progressed) ui.progressLabel.textContent = "Finished";
   try {
+    shown = { session: end.session, counts: end.counts, layout: end.loopListRows };
     showReportFile(end.report);
-    if (end.picture) await showPicture(end, live);
+    showSummary(end.counts);
+    showReportLines(end.counts);
+    if (end.picture) showPicture(end);
     else ui.pictureSize.textContent = "No picture was drawn.";
+    goToPlace();
   } finally {
     if (live()) giveBack(`${end.status === 0 ? "Finished" : "Stopped"}: exit status ${end.status}.`, end.diagnostic);
   }
+}
+
+// In one line, what the run tested and found, and how long its report is.
+function showSummary(counts) {
+  const report = `its report has ${number.format(counts.reportLines)} lines, ${number.format(counts.reportBytes)} bytes`;
+  ui.summary.textContent = counts.candidates || counts.goodLoops
+    ? `Tested ${number.format(counts.candidates)} candidate ${counts.candidates === 1 ? "loop" : "loops"}: ` +
+      `${number.format(counts.goodLoops)} ${counts.goodLoops === 1 ? "is a good loop" : "are good loops"}; ${report}.`
+    : `No candidate loop to test: a path needs three ids or more; ${report}.`;
+  ui.summary.hidden = false;
+}
+
+// The whole report in view, each line asked of the session when it comes into sight; the ends shown while
+// the run went on give way to it.
+function showReportLines(counts) {
+  if (!counts.reportLines) return;
+  const decoder = new TextDecoder();
+  const session = shown.session;
+  reportView.show({
+    lines: counts.reportLines,
+    text: async (first, end) => decoder.decode(await session.ask("reportText", first, end)),
+  });
+  for (const element of [ui.reportHead, ui.reportGap, ui.reportTail]) element.hidden = true;
+  ui.reportViewer.hidden = false;
+  ui.clear.disabled = false;
 }
 
 function giveBack(status, diagnostic = "") {
@@ -239,59 +331,62 @@ function showReportFile({ whole, lost }) {
   }
 }
 
-// graph.png is offered first, whatever becomes of the picture on screen.
-async function showPicture(end, live) {
+// graph.png is offered first, whatever becomes of the picture on screen, which the viewer then draws from
+// the run's session, row band by row band.
+function showPicture(end) {
   ui.pictureDownload.href = urlOf(end.picture);
   ui.pictureDownload.textContent = `Download graph.png (${number.format(end.picture.size)} bytes)`;
   ui.pictureDownload.hidden = false;
-  if (!end.width) {
+  if (!end.height) {
     ui.pictureSize.textContent = "graph.png was cut short; the download holds what was drawn.";
     return;
   }
-  const size = `${number.format(end.width)} x ${number.format(end.height)} pixels`;
-  if (end.previewNote) {
-    ui.pictureSize.textContent = `graph.png is ${size}, taller than a browser can show, and ${end.previewNote}; the download holds it whole.`;
-    return;
-  }
-  try {
-    if (!await draw(end.preview ?? end.picture, live)) return;
-  } catch (error) {
-    if (!live()) return;
-    ui.pictureSize.textContent = end.preview
-      ? `graph.png is ${size}, taller than a browser can show, and this browser could not draw its top here (${error.message}); the download holds it whole.`
-      : `graph.png is ${size}, and this browser could not draw it here (${error.message}); the download holds it.`;
-    return;
-  }
-  if (end.preview) {
-    ui.pictureSize.textContent = `graph.png is ${size}, taller than a browser can show: here are its top ${number.format(end.previewRows)} rows; the download holds it whole.`;
-    ui.picture.setAttribute("aria-label", "The top rows of graph.png: the graph, its loops and the start of the loop list");
-  } else {
-    ui.pictureSize.textContent = `graph.png is ${size}.`;
-    ui.picture.setAttribute("aria-label", "graph.png: the graph's nodes on a circle, their links, the good loops and the list of loops");
-  }
-  ui.picture.hidden = false;
+  const size = `graph.png is ${number.format(end.width)} x ${number.format(end.height)} pixels`;
+  ui.pictureSize.textContent = showInViewer({ width: end.width, height: end.height }, shown.session)
+    ? `${size}, every row of it shown here at full scale.`
+    : `${size}, and this browser gave the page no canvas to draw it on; the download holds it.`;
 }
 
-// Draws a picture on the page's canvas: a PNG (the whole picture, or the worker's preview of its top), or
-// the preview's pixels where the worker had no canvas to make a PNG of them. Every decoded bitmap is
-// closed once drawn: an <img> of each run's object URL left every decoded picture in Chromium's image
-// cache, 3.4 MiB a run of the worked example that the tab never gave back (bench/README.md). false where
-// the run went stale meanwhile, and nothing was drawn; throws where the browser cannot draw it.
-async function draw(picture, live) {
-  const bitmap = picture instanceof Blob ? await createImageBitmap(picture, { colorSpaceConversion: "none" }) : null;
-  try {
-    if (!live()) return false;
-    const canvas = ui.picture;
-    canvas.width = bitmap ? bitmap.width : picture.width;
-    canvas.height = bitmap ? bitmap.height : picture.rows;
-    const context = canvas.getContext("2d");
-    if (!context) throw new Error("the page was given no canvas to draw on");
-    if (bitmap) context.drawImage(bitmap, 0, 0);
-    else context.putImageData(new ImageData(picture.pixels, picture.width, picture.rows), 0, 0);
-    return true;
-  } finally {
-    bitmap?.close();
+// The picture of a run or of a file in the viewer, from the place the address names, or its top; false
+// where the page has no canvas to draw on.
+function showInViewer({ width, height }, session) {
+  const place = placeOf(location.hash);
+  const drawn = pictureView.show({
+    width, height,
+    rows: (first, end) => session.ask("rows", first, end),
+    overview: (overviewWidth, overviewHeight) => session.ask("overview", overviewWidth, overviewHeight),
+  }, place?.kind === "row" ? place.number : 0);
+  ui.pictureViewer.hidden = !drawn;
+  return drawn;
+}
+
+// The lines of the loop list that stand in the rows in view, as text beside the picture: what a screen
+// reader reads of the picture, each a button that shows its loop alone.
+async function showLinesInView(row) {
+  const run = shown;
+  if (!run?.counts || !run.layout) return;
+  const { first, pitch } = run.layout;
+  const lines = run.counts.goodLoops + 1;
+  const from = Math.max(0, Math.floor((row - first) / pitch));
+  const to = Math.min(lines, Math.ceil((row + ui.picture.height - first) / pitch));
+  if (to <= from) {
+    ui.pictureText.textContent = "";
+    return;
   }
+  const loops = Math.max(0, from - 1), loopsEnd = Math.max(0, to - 1);
+  const text = loopsEnd > loops ? await run.session.ask("loopLines", loops, loopsEnd) : "";
+  if (shown !== run) return;
+  const items = text.split("\n").slice(0, loopsEnd - loops);
+  const list = document.createElement("ul");
+  if (from === 0) list.append(Object.assign(document.createElement("li"), { textContent: "List of loops:" }));
+  items.forEach((line, i) => {
+    const button = Object.assign(document.createElement("button"), { type: "button", textContent: line.trim(), className: "link" });
+    button.addEventListener("click", () => showLoop(loops + i));
+    const item = document.createElement("li");
+    item.append(button);
+    list.append(item);
+  });
+  ui.pictureText.replaceChildren(list);
 }
 
 async function run() {
@@ -313,8 +408,13 @@ async function run() {
     end = signal.aborted ? { type: "cancelled" } : await runLoopgraph(data, {
       module, fonts, reportFile, signal,
       onProgress(progress) { thisRun.progressed = true; showProgress(progress); },
+      onCounted: showCounted,
       onReport: showReport,
     });
+    // A file that the worker could not read: said as the page says it of a file it reads itself.
+    if (end.type === "failed" && end.unreadable && data instanceof Blob) {
+      end = { type: "failed", message: unreadable(data, { name: end.unreadable }) };
+    }
   } catch (error) {
     end = { type: "failed", message: error instanceof Unreadable ? error.message : whyNotLoaded(error) };
   }
@@ -324,6 +424,230 @@ async function run() {
 function cancel() {
   current?.controller.abort();
 }
+
+// Clear ends the run's session and forgets all it made, as the next run would.
+function clear() {
+  if (current) return;
+  forgetOutputs();
+  setPlace(null);
+  showStatus("Cleared: press Run to start again.");
+  ui.progress.value = 0;
+  ui.progressLabel.textContent = "Not run yet";
+}
+
+// --- the place in the address: the views write theirs as they move, and go where an edited address says
+
+function setPlace(place) {
+  const hash = withPlace(location.hash, place);
+  if (hash !== location.hash) history.replaceState(null, "", hash || location.pathname + location.search);
+}
+
+function goToPlace() {
+  const place = placeOf(location.hash);
+  if (!place || !shown) return;
+  if (place.kind === "row") pictureView.goTo(place.number);
+  else if (place.kind === "candidate" && shown.counts) showCandidate(place.number - 1);
+  else if (place.kind === "loop" && shown.counts) showLoop(place.number - 1);
+}
+
+// --- finding things in the report
+
+// Candidate k (from 0) at the top of the report's view but for a line above it, its header marked.
+function showCandidate(k, note = "") {
+  if (!shown?.counts || k < 0 || k >= shown.counts.candidates) return false;
+  const line = 1 + 3 * k;
+  reportView.goTo(line - 1, { mark: line, quiet: true });
+  setPlace({ kind: "candidate", number: k + 1 });
+  if (note) ui.searchResult.textContent = note;
+  return true;
+}
+
+// The id of the search box, or null where it is none (0 to 18446744073709551615, plain digits).
+function searchedId(text) {
+  if (!/^\d{1,20}$/.test(text)) return null;
+  const id = BigInt(text);
+  return id < 1n << 64n ? id.toString() : null;
+}
+
+// The candidate the report's view stands at: the one whose lines hold its top line, from 0.
+function candidateInView() {
+  return Math.max(0, Math.floor((reportView.top - 1) / 3));
+}
+
+let searching = null;  // the search under way: { cancelled }
+let lastMatch = null;  // { query, candidate } of the last match shown, where the next search goes on from
+
+async function search(direction) {
+  const run = shown;
+  if (!run?.counts || current) return;
+  const kind = ui.searchKind.value, text = ui.searchText.value.trim();
+  const query = `${kind} ${text}`;
+  const say = (words) => { ui.searchResult.textContent = words; };
+  if (kind === "line") {
+    const line = /^\d{1,16}$/.test(text) ? Number(text) : 0;
+    if (line < 1 || line > run.counts.reportLines) return say(`There is no line ${text || "of that number"}: the report has lines 1 to ${number.format(run.counts.reportLines)}.`);
+    reportView.goTo(line - 2, { mark: line - 1, quiet: true });
+    return say(`Line ${number.format(line)}.`);
+  }
+  if (kind === "candidate") {
+    const k = /^\d{1,16}$/.test(text) ? Number(text) : 0;
+    if (k < 1 || k > run.counts.candidates) return say(`There is no candidate ${text || "of that number"}: the report has candidates 1 to ${number.format(run.counts.candidates)}.`);
+    showCandidate(k - 1);
+    return say(`Candidate ${number.format(k)}, line ${number.format(3 * k - 1)}.`);
+  }
+  const id = kind === "loops" ? null : searchedId(text);
+  if (kind !== "loops" && id === null) return say("Give an id: plain digits, 0 to 18446744073709551615.");
+  // From the last match of the same search on, or else from the candidate in view.
+  const at = lastMatch?.query === query ? lastMatch.candidate : candidateInView() - (direction > 0 ? 1 : -1);
+  const from = at + direction;
+  const thisSearch = searching = { cancelled: false };
+  const slow = setTimeout(() => { if (searching === thisSearch) ui.searchCancel.hidden = false; }, 300);
+  say("Searching…");
+  try {
+    let found, counted;
+    if (kind === "id-candidates") {
+      [counted, found] = await Promise.all([run.session.ask("countHolding", id),
+                                            run.session.ask("candidateHolding", id, Math.max(0, from), direction)]);
+      if (from < 0) found = null;
+    } else if (kind === "id-loops") {
+      [counted, found] = await Promise.all([run.session.ask("countHolding", id),
+                                            run.session.ask("loopHolding", id, Math.max(0, from), direction)]);
+      if (from < 0) found = null;
+      found = found?.candidate ?? null;
+    } else {
+      found = from < 0 ? null : (await run.session.ask("loopFrom", from, direction))?.candidate ?? null;
+    }
+    if (thisSearch.cancelled || shown !== run) return;
+    const what = kind === "loops" ? "good loop" : kind === "id-loops" ? `good loop that holds ${id}` : `candidate that holds ${id}`;
+    const total = kind === "loops" ? `${number.format(run.counts.goodLoops)} good loops in all`
+      : `${number.format(counted.candidates)} candidates and ${number.format(counted.loops)} good loops hold ${id}`;
+    if (found === null) return say(`No ${direction > 0 ? "further" : "earlier"} ${what}: ${total}.`);
+    lastMatch = { query, candidate: found };
+    showCandidate(found, `Candidate ${number.format(found + 1)}, line ${number.format(3 * found + 2)}, is the ${direction > 0 ? "next" : "previous"} ${what}; ${total}.`);
+  } catch (error) {
+    if (!thisSearch.cancelled) say(`The search failed: ${error.message}.`);
+  } finally {
+    clearTimeout(slow);
+    if (searching === thisSearch) {
+      searching = null;
+      ui.searchCancel.hidden = true;
+    }
+  }
+}
+
+function cancelSearch() {
+  if (!searching) return;
+  searching.cancelled = true;
+  searching = null;
+  ui.searchCancel.hidden = true;
+  ui.searchResult.textContent = "The search was cancelled.";
+}
+
+// A click on a good loop's line in the report shows that loop alone.
+async function loopOfLine(line) {
+  const run = shown;
+  if (!run?.counts || line < 1 || line > 3 * run.counts.candidates) return;
+  const k = Math.floor((line - 1) / 3);
+  const found = await run.session.ask("loopFrom", k, 1);
+  if (shown === run && found?.candidate === k) showLoop(found.loop);
+}
+
+// --- one loop alone, beside the chart with every loop
+
+async function showLoop(i) {
+  const run = shown;
+  if (!run?.counts || i < 0 || i >= run.counts.goodLoops) return;
+  const { first, pitch } = run.layout;
+  // Its line of the loop list (line 0 is the heading) a line below the top of the view.
+  pictureView.goTo(first + i * pitch, { quiet: true });
+  setPlace({ kind: "loop", number: i + 1 });
+  let alone, chart;
+  try {
+    [alone, chart] = await Promise.all([run.session.ask("loopAlone", i), run.session.ask("rows", 0, first)]);
+  } catch (error) {
+    ui.loopIds.textContent = `Loop ${number.format(i + 1)} could not be drawn alone: ${error.message}.`;
+    ui.loopSection.hidden = false;
+    return;
+  }
+  if (shown !== run) return;
+  // Both charts, the rows above the loop list: so the two stand side by side, row for row.
+  drawPixels(ui.loopFull, chart, first);
+  drawPixels(ui.loopAlone, alone.rows.subarray(0, chart.length), first);
+  ui.loopIds.textContent = `Loop ${number.format(i + 1)} of ${number.format(run.counts.goodLoops)}, ` +
+    `candidate ${number.format(alone.candidate + 1)}: ${alone.ids.join(", ")}` +
+    (alone.failure ? `. It could not be drawn whole: ${alone.failure}` : "");
+  ui.loopCaption.textContent = `Loop ${number.format(i + 1)} alone`;
+  ui.loopDownload.href = urlOf(new Blob([alone.png], { type: "image/png" }));
+  ui.loopDownload.download = `loop-${i + 1}.png`;
+  ui.loopDownload.textContent = `Download loop ${number.format(i + 1)} alone (loop-${i + 1}.png, ${number.format(alone.png.length)} bytes)`;
+  ui.loopDownload.hidden = false;
+  ui.loopSection.hidden = false;
+}
+
+function drawPixels(canvas, pixels, rows) {
+  canvas.width = pixels.length / 4 / rows;
+  canvas.height = rows;
+  canvas.getContext("2d")?.putImageData(new ImageData(pixels, canvas.width, rows), 0, 0);
+}
+
+// --- the Go form of the picture: a row, or a loop
+
+function go() {
+  const run = shown;
+  if (!run) return;
+  const row = ui.goRow.value.trim(), loop = ui.goLoop.value.trim();
+  if (/^\d{1,16}$/.test(row)) pictureView.goTo(Number(row));
+  else if (/^\d{1,16}$/.test(loop) && run.counts) showLoop(Number(loop) - 1);
+}
+
+// --- a graph.png from disk, in the same viewer
+
+async function openPicture(file) {
+  if (current) return;
+  const thisRun = current = { controller: new AbortController(), progressed: false };
+  forgetOutputs();
+  ui.run.disabled = true;
+  ui.cancel.disabled = false;
+  showStatus(`Reading ${file.name}…`);
+  let worker, opened;
+  try {
+    const { module } = await loadAssets();
+    worker = new Worker(new URL("png-worker.js", import.meta.url), { type: "module" });
+    opened = await new Promise((resolve) => {
+      const cancelled = () => resolve({ type: "cancelled" });
+      thisRun.controller.signal.addEventListener("abort", cancelled);
+      worker.onmessage = ({ data: message }) => {
+        if (message.type === "progress") {
+          showProgress({ stage: "file", done: message.done, total: message.total });
+        } else {
+          thisRun.controller.signal.removeEventListener("abort", cancelled);
+          resolve(message);
+        }
+      };
+      worker.onerror = (event) => {
+        event.preventDefault();
+        resolve({ type: "failed", message: event.message || "its worker could not be loaded" });
+      };
+      worker.postMessage({ type: "open", file, module });
+    });
+  } catch (error) {
+    opened = { type: "failed", message: whyNotLoaded(error) };
+  }
+  if (current !== thisRun) return worker?.terminate();
+  if (opened.type !== "opened") {
+    worker?.terminate();
+    ui.progressLabel.textContent = opened.type === "cancelled" ? "Cancelled" : "Failed";
+    return giveBack(opened.type === "cancelled" ? "Cancelled." : `${file.name} cannot be shown: ${opened.message}.`);
+  }
+  shown = { session: new Session(worker), counts: null, layout: null };
+  const size = `${file.name} is ${number.format(opened.width)} x ${number.format(opened.height)} pixels, opened from disk`;
+  ui.pictureSize.textContent = showInViewer(opened, shown.session) ? `${size}: every row of it is shown here at full scale.`
+                                                                   : `${size}, and this browser gave the page no canvas to draw it on.`;
+  ui.clear.disabled = false;
+  giveBack(`Opened ${file.name}.`);
+}
+
+const isPng = (file) => file.type === "image/png" || /\.png$/i.test(file.name);
 
 // Only a drag of files is the page's: text dragged into the text box is the browser's to drop. The
 // outline stays while the drag is anywhere over the page: entering a child leaves its parent first.
@@ -347,12 +671,30 @@ document.addEventListener("drop", (event) => {
   dragDepth = 0;
   document.body.classList.remove("dragging");
   const file = event.dataTransfer.files[0];
-  if (file) openFile(file);
+  if (file) (isPng(file) ? openPicture : openFile)(file);
 });
 
 ui.run.addEventListener("click", run);
 ui.cancel.addEventListener("click", cancel);
 ui.share.addEventListener("click", share);
+ui.clear.addEventListener("click", clear);
+ui.search.addEventListener("submit", (event) => { event.preventDefault(); search(1); });
+ui.searchPrevious.addEventListener("click", () => search(-1));
+ui.searchCancel.addEventListener("click", cancelSearch);
+ui.searchKind.addEventListener("change", () => { lastMatch = null; });
+ui.searchText.addEventListener("input", () => { lastMatch = null; });
+ui.go.addEventListener("submit", (event) => { event.preventDefault(); go(); });
+ui.reportLines.addEventListener("click", (event) => {
+  const lines = [...ui.reportLines.children];
+  const at = lines.indexOf(event.target.closest("span"));
+  if (at >= 0) loopOfLine(reportView.top + at);
+});
+ui.openPng.addEventListener("change", () => {
+  const file = ui.openPng.files[0];
+  ui.openPng.value = "";
+  if (file) openPicture(file);
+});
+window.addEventListener("hashchange", goToPlace);
 // Typing makes the box's text the data, in place of a file's bytes or a link's text: the note says so once.
 ui.data.addEventListener("input", () => {
   if (source.kind === "box") return;
@@ -381,6 +723,9 @@ if (unable) {
   ui.run.disabled = false;
 }
 document.body.dataset.ready = "true";
+// An address that names a place, with the data that came with it or the worked example, opens there: the
+// run is made again, and the view goes to its place.
+if (placeOf(location.hash) && source.kind !== "file" && !ui.run.disabled) run();
 
 // Once loaded the page needs no network: the service worker keeps a copy of its files. It is asked for
 // only now, so that its copying does not hold up the page's own first loads.

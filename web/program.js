@@ -22,22 +22,31 @@ export async function runProgram({ createLoopgraph, module, fonts, data, onRepor
   return { status: status ?? returned, pictureOpened };
 }
 
-// A fresh instance of the program, its fonts looked for in /fonts. A module that fails to instantiate
-// rejects the promise.
-export async function instantiateProgram({ createLoopgraph, module, onProgress = () => {}, onExit = () => {} }) {
+// A fresh instance of the program, its fonts looked for in /fonts, with its WebAssembly.Memory as
+// program.memory. A module that fails to instantiate rejects the promise.
+export async function instantiateProgram({ createLoopgraph, module, onProgress = () => {}, onExit = () => {},
+                                          onCounted = () => {} }) {
   // emscripten waits for done() and never hears of a failed instantiation: its own promise would never
   // settle, so the failure settles this one.
-  let instantiationFailed;
+  let instantiationFailed, memory = null;
   const failure = new Promise((resolve, reject) => { instantiationFailed = reject; });
-  return Promise.race([failure, createLoopgraph({
+  const program = await Promise.race([failure, createLoopgraph({
     fontFolder: "/fonts",
     onProgress,
     onExit,
+    onCounted,
     instantiateWasm(imports, done) {
-      WebAssembly.instantiate(module, imports).then((instance) => done(instance, module), instantiationFailed);
+      WebAssembly.instantiate(module, imports).then((instance) => {
+        memory = Object.values(instance.exports).find((value) => value instanceof WebAssembly.Memory);
+        done(instance, module);
+      }, instantiationFailed);
       return {};
     },
   })]);
+  // The module's memory, which emscripten's newer releases no longer put on the module as HEAPU8. Its
+  // buffer changes as it grows: each use takes it anew.
+  program.memory = memory;
+  return program;
 }
 
 // The program's folder, /run, as the console program's: the two faces beside it, standard output and

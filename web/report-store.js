@@ -77,6 +77,11 @@ export class ReportStore {
     this.batched = 0;
   }
 
+  // The report is not to be stored at all (it would not fit): nothing more goes to the store.
+  refuse(why) {
+    if (!this.lost) this.giveUp(why);
+  }
+
   giveUp(why) {
     this.lost = why;
     this.parts = [];

@@ -5,12 +5,18 @@
 //
 //   const program = await loadProgram({ createLoopgraph, module, fonts: { normal, bold },
 //                                       onReport(bytes), onDiagnostic(bytes), onPicture(bytes),
-//                                       onProgress(stage, done, total) });
+//                                       onProgress(stage, done, total), onCounted(counts) });
+//       onCounted hears, once Data.txt is read and before the first candidate is printed, what the run
+//       will print and draw: { candidates, goodLoops, reportLines, reportBytes, pictureHeight }.
 //   program.predict(data)  -> { candidates, goodLoops, reportLines, reportBytes, pictureHeight, status }
 //       what a run on data (a Uint8Array: Data.txt's bytes) would print and draw, counted before it from
 //       the table and the path alone (milliseconds, however long the report): the page warns of a
 //       35.9 GB report before the run. A picture that fails to draw (no font) cannot be foreseen.
-//   program.open(data)     -> Session: runs the program on data, calling the handlers as it goes
+//   program.open(data)     -> Session: runs the program on data, calling the handlers as it goes; data
+//                             is a Uint8Array, copied in, or a room that room(size) gave, filled
+//   program.room(size)     -> { size, write(at, bytes) }: room in the program's memory for Data.txt's
+//                             size bytes, which the caller fills (from a File's slices, say), so that
+//                             the bytes are held once, by the program, which takes them over at open
 //   openSession({ ...the options of loadProgram, data }) -> Promise<Session>: both at once
 //
 // One module instance runs one session at a time; a worker that ends frees everything anyway. Handlers
@@ -19,6 +25,8 @@
 // A Session (every count is a Number, exact up to 2^53; an id is a BigInt, or a Number or decimal
 // String that is turned into one; a direction is 1, forward, or -1, backward):
 //   status, diagnostic        the exit status (0, or 101 for a stop) and the stop's words ("" for none)
+//   loopListRows              { first, pitch }: line k of the loop list (0 the heading) has the rows of
+//                             graph.png from first + k x pitch, pitch of them
 //   counts                    { candidates, goodLoops, reportLines, reportBytes, pictureHeight, status,
 //                               reached }: of the report as far as the run got (reached: 0 nothing,
 //                               1 "Starting...", 2 the candidates, 3 the loop list, 4 graph.png saved,
@@ -56,8 +64,8 @@ const verdicts = ["good loop", "no node", "point reused", "no link"];
 const countNames = ["candidates", "goodLoops", "reportLines", "reportBytes", "pictureHeight", "status"];
 
 export async function loadProgram({ createLoopgraph, module, fonts, onReport, onDiagnostic, onPicture,
-                                    onProgress = () => {} }) {
-  const program = await instantiateProgram({ createLoopgraph, module, onProgress });
+                                    onProgress = () => {}, onCounted = () => {} }) {
+  const program = await instantiateProgram({ createLoopgraph, module, onProgress, onCounted });
   setUpFolder(program.FS, { fonts, onReport, onDiagnostic, onPicture });
   return new Program(program);
 }
@@ -77,7 +85,7 @@ class Program {
     const counts = p._malloc(8 * countNames.length);
     try {
       if (p._loopgraph_predict(bytes, data.length, counts) < 0) throw new Error("out of memory");
-      const values = new Float64Array(p.HEAPU8.buffer, counts, countNames.length);
+      const values = new Float64Array(p.memory.buffer, counts, countNames.length);
       return Object.fromEntries(countNames.map((name, i) => [name, values[i]]));
     } finally {
       p._free(counts);
@@ -87,17 +95,48 @@ class Program {
 
   open(data) {
     // The program takes the bytes over and frees them once read.
-    const handle = this.program._loopgraph_session_run(copyIn(this.program, data), data.length);
+    const room = data instanceof Room ? data.taken() : { at: copyIn(this.program, data), size: data.length };
+    const handle = this.program._loopgraph_session_run(room.at, room.size);
     if (!handle) throw new Error("out of memory");
     return new Session(this.program, handle);
   }
+
+  room(size) {
+    const at = this.program._malloc(Math.max(1, size));
+    if (!at) throw new Error(`out of memory for ${size} bytes of data`);
+    return new Room(this.program, at, size);
+  }
+}
+
+// Room for Data.txt's bytes in the program's memory, filled by the caller before the run takes it over.
+class Room {
+  constructor(program, at, size) {
+    Object.assign(this, { program, at, size });
+  }
+
+  write(offset, bytes) {
+    if (!this.program) throw new Error("the room was taken over");
+    if (offset < 0 || offset + bytes.length > this.size) throw new RangeError("past the room's end");
+    heap(this.program).set(bytes, this.at + offset);
+  }
+
+  taken() {
+    const room = { at: this.at, size: this.size };
+    this.program = null;
+    return room;
+  }
+}
+
+// The program's memory as bytes, taken anew for each use: its buffer changes where it grows.
+function heap(program) {
+  return new Uint8Array(program.memory.buffer);
 }
 
 // data in the program's memory, which it allocated.
 function copyIn(program, data) {
   const at = program._malloc(Math.max(1, data.length));
   if (!at) throw new Error("out of memory");
-  program.HEAPU8.set(data, at);
+  heap(program).set(data, at);
   return at;
 }
 
@@ -114,6 +153,8 @@ class Session {
     this.handle = handle;
     this.counts = Object.fromEntries([...countNames, "reached"].map((name, i) => [name, this.call("count", i)]));
     this.status = this.counts.status;
+    // Where line k of the loop list stands in graph.png: its strip of rows begins at first + k * pitch.
+    this.loopListRows = { first: program._loopgraph_loop_list_rows(0), pitch: program._loopgraph_loop_list_rows(1) };
     this.diagnostic = new TextDecoder().decode(this.answer(this.call("diagnostic")));
   }
 
@@ -125,8 +166,9 @@ class Session {
   // The answer of the last call, copied out of the program's memory, whose buffer moves as it grows.
   answer(size, Type = Uint8Array) {
     const at = this.program._loopgraph_answer(this.handle);
-    if (size < 0) throw new Error(new TextDecoder().decode(this.program.HEAPU8.slice(at, at + this.program.HEAPU8.indexOf(0, at) - at)) || "no answer");
-    return new Type(this.program.HEAPU8.slice(at, at + size).buffer);
+    const bytes = heap(this.program);
+    if (size < 0) throw new Error(new TextDecoder().decode(bytes.slice(at, bytes.indexOf(0, at))) || "no answer");
+    return new Type(bytes.slice(at, at + size).buffer);
   }
 
   reportLines(first, end) { return this.answer(this.call("report_lines", first, end)); }

@@ -1,26 +1,37 @@
-// One run of loopgraph, in a worker of its own: the page starts a fresh one for every run and ends it
-// after the run or at Cancel, so that all the memory a run took goes with the worker. run-loopgraph.js
-// is the page's side of this protocol. What the run makes goes to the report's store (report-store.js),
-// its ends to the screen (report-ends.js), and the top of a tall picture to a preview (preview.js).
+// One run of loopgraph, in a worker of its own, kept afterwards as a session that answers for any part of
+// what the run printed and drew: the page starts a fresh worker for every run and ends it at the next run,
+// at Clear or at Cancel, so that all the memory a run took goes with it. run-loopgraph.js is the page's
+// side of this protocol. What the run prints goes to the report's store (report-store.js) and its ends to
+// the screen (report-ends.js); graph.png goes into Blobs for its download; the program keeps its model
+// for the views (session-program.js), whose questions session-answers.js answers.
 //
-// In:  { data: Uint8Array (Data.txt, its buffer transferred), module: WebAssembly.Module,
-//        fonts: { normal, bold } (ArrayBuffers), reportFile: { name, why }: name the file in the origin's
-//        private file system that the report goes to, or null where the page gives it none, and why not }
+// In:  { data: Uint8Array (Data.txt, its buffer transferred) or a File (read here in slices, straight into
+//        the program's memory), module: WebAssembly.Module, fonts: { normal, bold } (ArrayBuffers),
+//        reportFile: { name, why }: the file in the origin's private file system that the report goes to,
+//        or null and why not }
+//      then any number of { type: "ask", id, method, args }
 // Out: { type: "progress", stage: "candidates" | "rows", done, total }
+//      { type: "counted", counts }              what the run will print and draw, before it prints it
 //      { type: "report", bytes, head, tail }    the report so far: its size, its first and last bytes
-//      { type: "end", status, diagnostic, report: { whole, lost }, picture, width, height, preview, previewRows,
-//        previewNote }
-//      { type: "failed", message }               the run could not be run at all
+//      { type: "end", status, diagnostic, counts, loopListRows, report: { whole, lost }, picture, width,
+//        height }
+//      { type: "failed", message, unreadable }  the run could not be run at all; unreadable: the name of
+//                                               the error that reading a File gave, where that was why
+//      { type: "answer", id, value } or { type: "answer", id, error }
 
 import createLoopgraph from "./loopgraph-web.js";
-import { runProgram } from "./program.js";
-import { pngSize } from "./png-top.js";
-import { preview, wholePictureRows } from "./preview.js";
+import { loadProgram } from "./session-program.js";
 import { ReportEnds } from "./report-ends.js";
 import { ReportStore } from "./report-store.js";
+import { answer } from "./session-answers.js";
 
 // How often the page hears of progress and of the report while a run goes on.
 const postEveryMs = 100;
+// A File is read into the program's memory this many bytes at a time.
+const sliceBytes = 4 << 20;
+const pictureWidth = 800;
+
+let session = null;
 
 function progressPoster() {
   let lastPost = 0, lastStage = -1;
@@ -33,40 +44,90 @@ function progressPoster() {
   };
 }
 
+// What the browser still lets this page store, in bytes, or Infinity where it does not say.
+async function storageRoom() {
+  try {
+    const { quota, usage } = await navigator.storage.estimate();
+    return Number.isFinite(quota) ? Math.max(0, quota - (usage ?? 0)) : Infinity;
+  } catch {
+    return Infinity;
+  }
+}
+
+// Data.txt in the program's memory: the bytes the page handed over, or a File read slice by slice, so that
+// no copy of a large file is ever held here beside the program's.
+async function dataFor(program, data) {
+  if (!(data instanceof Blob)) return data;
+  const room = program.room(data.size);
+  for (let at = 0; at < data.size; at += sliceBytes) {
+    let bytes;
+    try {
+      bytes = new Uint8Array(await data.slice(at, at + sliceBytes).arrayBuffer());
+    } catch (error) {
+      throw new Unreadable(error.name);
+    }
+    room.write(at, bytes);
+  }
+  return room;
+}
+
+// A File that cannot be read (changed, moved or removed since it was picked): the page says so in its words.
+class Unreadable extends Error {}
+
 async function run({ data, module, fonts, reportFile }) {
   const store = await ReportStore.open(reportFile.name, reportFile.why);
+  const room = reportFile.name ? await storageRoom() : Infinity;
   const ends = new ReportEnds((message) => postMessage(message), postEveryMs);
   const diagnostic = [];
   const picture = [];
-  const { status, pictureOpened } = await runProgram({
-    createLoopgraph, module, fonts, data,
+  let pictureOpened = false;
+  const program = await loadProgram({
+    createLoopgraph, module, fonts,
     onProgress: progressPoster(),
+    onCounted(counts) {
+      postMessage({ type: "counted", counts });
+      // A report the browser cannot store is never begun: it would fill the disk, and then fail.
+      if (counts.reportBytes > room) {
+        store.refuse(`at ${counts.reportBytes.toLocaleString("en")} bytes it is more than the ` +
+                     `${Math.floor(room).toLocaleString("en")} that the browser lets this page store`);
+      }
+    },
     onReport(bytes) { store.write(bytes); ends.write(bytes); },
     onDiagnostic(bytes) { diagnostic.push(bytes.slice()); },
     // Each write goes into a Blob of its own at once, which the browser may keep outside the worker's
     // heap: WebKitGTK took 100 MB more at its peak over 33 MB of picture when the writes were copied
     // into arrays and then into one Blob (bench/README.md).
-    onPicture(bytes) { picture.push(new Blob([bytes])); },
+    onPicture(bytes) { pictureOpened = true; picture.push(new Blob([bytes])); },
   });
+  session = program.open(await dataFor(program, data));
   ends.post(true);
 
   // From here on the program has run: whatever goes wrong with its outputs, the end is posted with what
   // there is, and the page shows it.
-  const end = { type: "end", status, diagnostic: new TextDecoder().decode(await new Blob(diagnostic).arrayBuffer()),
-                report: await store.close(), picture: null };
+  const { counts } = session;
+  const end = { type: "end", status: session.status, counts, loopListRows: session.loopListRows,
+                diagnostic: new TextDecoder().decode(await new Blob(diagnostic).arrayBuffer()),
+                report: await store.close(), picture: null, width: 0, height: 0 };
   if (pictureOpened) {
     end.picture = new Blob(picture, { type: "image/png" });
-    try {
-      Object.assign(end, await pngSize(end.picture));
-      if (end.height > wholePictureRows) Object.assign(end, await preview(end.picture));
-    } catch {
-      // A picture cut short (the run stopped while drawing it) has no size to show; it is offered as it is.
-    }
+    // graph.png is 800 pixels wide, whatever it shows; the session has its every row.
+    if (counts.pictureHeight) Object.assign(end, { width: pictureWidth, height: counts.pictureHeight });
   }
-  const transfer = end.preview?.pixels ? [end.preview.pixels.buffer] : [];
-  postMessage(end, transfer);
+  postMessage(end);
 }
 
 onmessage = (event) => {
-  run(event.data).catch((error) => postMessage({ type: "failed", message: `${error.message || error}` }));
+  const message = event.data;
+  if (message.type === "ask") {
+    const { id, method, args } = message;
+    try {
+      const { value, transfer } = answer(session, method, args);
+      postMessage({ type: "answer", id, value }, transfer);
+    } catch (error) {
+      postMessage({ type: "answer", id, error: `${error.message || error}` });
+    }
+    return;
+  }
+  run(message).catch((error) => postMessage({ type: "failed", message: `${error.message || error}`,
+                                              unreadable: error instanceof Unreadable ? error.message : undefined }));
 };

@@ -274,7 +274,11 @@ class _Selenium(Browser):
         return self.driver.find_element(By.CSS_SELECTOR, selector)
 
     def click(self, selector):
-        self._element(selector).click()
+        # Scrolled to the middle of the view first, as the Firefox side does: WebKitWebDriver scrolls an
+        # element that lies just past the bottom of the view to that edge, and then finds it not in view.
+        element = self._element(selector)
+        self.driver.execute_script("arguments[0].scrollIntoView({ block: 'center', inline: 'center' })", element)
+        element.click()
 
     def keys(self, *names):
         from selenium.webdriver.common.action_chains import ActionChains

@@ -336,6 +336,8 @@ class PageTests:
         self.browser.screenshot(ARTEFACTS / f"{name}-{self.engine}.png")
 
     def run_to_end(self, seconds=120):
+        # Cleared first, the status tells this run's end from the last one's, however late the click lands.
+        self.script("document.getElementById('status').textContent = ''")
         self.click("run")
         self.wait_for(lambda: "exit status" in self.text("status") or "failed" in self.text("status"), seconds)
 
@@ -365,11 +367,14 @@ class PageTests:
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
-        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
         native = self.native(EXAMPLE)
         page_png = self.download("picture-download").read_bytes()
         self.assert_same_pixels(Png(page_png), Png(native.png))
         self.assertIn("800 x 1,060 pixels", self.text("picture-size"))
+        self.assert_same_pixels(self.picture_shown(), Png(native.png), "the picture on screen differs")
+        self.assertEqual(self.text("summary"), "Tested 6 candidate loops: 3 are good loops; its report has 26 lines, "
+                                               "489 bytes.")
         # The whole page, the picture at its end included.
         self.browser.set_viewport(1200, self.script("return document.documentElement.scrollHeight"))
         ARTEFACTS.mkdir(parents=True, exist_ok=True)
@@ -440,7 +445,7 @@ class PageTests:
                         "while it compiles the program's hot functions: with JSC_useOMGJIT=false the run "
                         "peaks 35 MiB above its start; 2.50 peaks at 340 to 400 MiB, 2.54 just under 300 "
                         "(bench/README.md)", always=False)
-    def test_loops5005_is_offered_whole_and_shows_its_top(self):
+    def test_loops5005_is_offered_whole_and_every_row_shows(self):
         self.open()
         self.open_file(bench_data("loops5005"))
         with self.browser.peak_memory() as memory:
@@ -448,14 +453,15 @@ class PageTests:
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         png = self.download("picture-download").read_bytes()
         self.assertEqual(png_size(png), (800, 201140))
-        self.assertIn("800 x 201,140 pixels", self.text("picture-size"))
+        self.assertIn("800 x 201,140 pixels, every row of it shown here at full scale", self.text("picture-size"))
         self.assertEqual(self.attribute("picture-download", "download"), "graph.png")
         self.assertEqual(self.attribute("report-download", "download"), "report.txt")
-        self.assertEqual(self.script("const c = document.getElementById('picture'); return [c.width, c.height]"), [800, 4096])
-        native = self.native(bench_data("loops5005"))
-        native_top = Png(native.png).top(4096)
-        self.assert_same_pixels(Png(png).top(4096), native_top, "the top differs")
-        self.assert_same_pixels(self.shown_pixels()[2], native_top, "the top on screen differs")
+        native = Png(self.native(bench_data("loops5005")).png)
+        self.assert_same_pixels(Png(png).top(4096), native.top(4096), "the top differs")
+        for first in (0, 100_000, 201_140 - 512):
+            rows = native.rows(range(first, first + 512))
+            self.assert_same_pixels(self.picture_rows_shown(first, 512), [rows[y] for y in sorted(rows)],
+                                    f"rows {first} to {first + 511} on screen differ")
         print(f"\n{self.engine}, loops5005: the browser's peak memory {memory.above / 2**20:.0f} MiB above the "
               f"{memory.before / 2**20:.0f} MiB before the run", file=sys.stderr, flush=True)
         self.assert_within("memory", memory.above, 300 * 2**20, "the browser's peak above the start")
@@ -523,7 +529,7 @@ class PageTests:
         self.open(without=[])
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
-        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
         self.assertEqual(self.script("return document.getElementById('picture').width"), 800)
         self.assertEqual(self.hook_events("violation"), [])
         self.assertTrue(self.hook_events("loaded", "worker"), "the hooks did not run in the worker")
@@ -545,7 +551,7 @@ class PageTests:
         # A new load with no network at all: the page, its build and a run, all from the copy.
         self.open()
         self.run_to_end()
-        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
 
     def test_a_link_carries_the_data_and_a_drop_replaces_it(self):
         self.open()
@@ -594,14 +600,35 @@ class PageTests:
         self.assertTrue(self.enabled("run"), "Run is not given back")
         self.assertFalse(self.enabled("cancel"))
 
-    def shown_pixels(self):
-        """The picture on screen, read from the page's canvas: its width, height and RGB rows."""
+    # --- what the views show, read as a user moves them
+
+    def picture_height(self):
+        """The height of the picture in the viewer, as its place says it once drawn: "Rows a to b of N"."""
+        self.wait_for(lambda: " of " in self.text("picture-place"), 30)
+        return int(self.text("picture-place").rsplit(" of ", 1)[1].split(" ")[0].replace(",", ""))
+
+    def view_rows(self, rows):
+        """Makes the picture's view rows tall (CSS pixels, one a row), so that a read takes many rows."""
+        self.script("document.getElementById('picture').style.height = arguments[0] + 'px'", rows)
+        self.wait_for(lambda: self.script("return document.getElementById('picture').height") ==
+                      min(rows, self.picture_height()), 10)
+
+    def go_to_row(self, row):
+        """The Go form of the picture, as a user fills it in: the view's top row, once every row of it is drawn."""
+        self.script("document.getElementById('go-loop').value = ''; const box = document.getElementById('go-row');"
+                    "box.value = String(arguments[0]); document.getElementById('go').requestSubmit();", row)
+        top = min(row, self.picture_height() - self.script("return document.getElementById('picture').height"))
+        self.wait_for(lambda: self.script("return document.getElementById('picture').dataset.shown") == str(top), 30)
+        return top
+
+    def canvas_rows(self, id="picture"):
+        """A canvas of the page, read back: its width, height and RGB rows."""
         shown = self.script(
-            "const c = document.getElementById('picture');"
-            "if (c.hidden || !c.width) return ['no picture on the page'];"
+            "const c = document.getElementById(arguments[0]);"
+            "if (!c.width || !c.height) return ['no picture on the page'];"
             "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
             "let s = ''; for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));"
-            "return [c.width, c.height, btoa(s)];")
+            "return [c.width, c.height, btoa(s)];", id)
         if len(shown) == 1:
             self.fail(f"{self.engine}: {shown[0]}")
         width, height, rgba = shown
@@ -609,6 +636,53 @@ class PageTests:
         del rgba[3::4]
         rgb = bytes(rgba)
         return width, height, [rgb[y * width * 3:(y + 1) * width * 3] for y in range(height)]
+
+    def picture_rows_shown(self, first, count, view=1024):
+        """Rows [first, first + count) of the picture as its viewer shows them, the view moved there by the
+        Go form, view rows at a time."""
+        self.view_rows(view)
+        rows = []
+        while len(rows) < count:
+            want = first + len(rows)
+            top = self.go_to_row(want)
+            shown = self.canvas_rows()[2]
+            rows += shown[want - top:want - top + count - len(rows)]
+        return rows
+
+    def picture_shown(self):
+        """Every row of a picture of a few thousand rows, as the viewer shows it."""
+        return self.picture_rows_shown(0, self.picture_height())
+
+    def report_place(self):
+        """The report view's place, once it is drawn: (first, last, of all), the lines counted from 1."""
+        self.wait_for(lambda: self.script("return document.getElementById('report-lines').dataset.shown") is not None, 30)
+        words = self.text("report-place").replace(",", "").split()
+        return int(words[1]), int(words[3]), int(words[5])
+
+    def report_lines_shown(self, first, count, lines=400):
+        """The report's lines [first, first + count), counted from 1, as its view shows them (each with its
+        line feed), the view moved there as a user goes to a line: lines at a time."""
+        self.script("document.getElementById('report-lines').style.height = arguments[0] * 1.4 + 'em'", lines)
+        text = []
+        while len(text) < count:
+            want = first + len(text)
+            # Going to line n shows the line above it first: line want + 1 shows from line want on.
+            self.script("document.getElementById('search-kind').value = 'line';"
+                        "document.getElementById('search-text').value = String(arguments[0]);"
+                        "document.getElementById('search').requestSubmit();", min(want + 1, self.report_place()[2]))
+            self.wait_for(lambda: self.script("return document.getElementById('report-lines').dataset.shown") is not None, 30)
+            top = self.report_place()[0]
+            shown = self.script("return [...document.getElementById('report-lines').children].map(e => e.textContent)")
+            text += shown[want - top:want - top + count - len(text)]
+            if want - top >= len(shown):
+                self.fail(f"{self.engine}: line {want} is not in the report's view")
+        return text
+
+    def report_shown(self):
+        """The whole report, as its view shows it, line after line: its bytes."""
+        if not self.shown("report-viewer"):
+            self.fail(f"{self.engine}: the report's view is not shown; the page says {self.text('status')!r}")
+        return "".join(self.report_lines_shown(1, self.report_place()[2])).encode()
 
     def test_a_module_that_fails_to_instantiate_ends_the_run_with_a_message(self):
         self.open(without=["instantiate"])
@@ -625,7 +699,7 @@ class PageTests:
         self.assert_run_given_back()
         self.server.broken.clear()
         self.run_to_end()
-        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
 
     def test_a_program_that_fails_to_compile_says_so_and_is_tried_again_at_run(self):
         self.server.broken = {"loopgraph-web.wasm"}
@@ -637,7 +711,7 @@ class PageTests:
         self.server.broken.clear()
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
-        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
 
     def test_without_simd_the_page_names_the_browsers_that_serve_before_any_run(self):
         self.open(without=["simd"])
@@ -645,29 +719,16 @@ class PageTests:
         self.assertIn("Firefox from 89 and Safari from 16.4", self.text("status"))
         self.assertFalse(self.enabled("run"))
 
-    def test_without_offscreen_canvas_the_page_draws_the_top_and_keeps_everything(self):
-        self.open(without=["OffscreenCanvas"])
+    def test_without_offscreen_canvas_or_decompression_every_row_shows_as_ever(self):
+        # The viewer draws rows that the worker computes: it needs neither.
+        self.open(without=["OffscreenCanvas", "DecompressionStream"])
         self.open_file(bench_data("loops5005"))
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
-        self.assertIn("here are its top 4,096 rows", self.text("picture-size"))
         native = self.native(bench_data("loops5005"))
-        self.assert_same_pixels(self.shown_pixels()[2], Png(native.png).top(4096), "the top on screen differs")
+        rows = Png(native.png).rows(range(4096))
+        self.assert_same_pixels(self.picture_rows_shown(0, 4096), [rows[y] for y in range(4096)], "the top on screen differs")
         self.assertEqual(png_size(self.download("picture-download").read_bytes()), (800, 201140))
-        self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
-
-    def test_without_decompression_the_tall_picture_and_report_are_kept_and_the_page_says_why(self):
-        self.open(without=["DecompressionStream"])
-        self.open_file(bench_data("loops5005"))
-        self.run_to_end()
-        self.assertEqual(self.text("status"), "Finished: exit status 0.")
-        self.assertIn("taller than a browser can show, and this browser could not show its top here",
-                      self.text("picture-size"))
-        self.assertFalse(self.shown("picture"))
-        native = self.native(bench_data("loops5005"))
-        png = self.download("picture-download").read_bytes()
-        self.assertEqual(png_size(png), (800, 201140))
-        self.assert_same_pixels(Png(png).top(4096), Png(native.png).top(4096), "the top differs")
         self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
 
     @time_limit(400)
@@ -694,7 +755,7 @@ class PageTests:
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         self.assertIn("The whole report is not kept: the browser's storage for this page is full", self.text("report-size"))
-        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
         self.assertFalse(self.shown("report-download"))
         native = self.native(EXAMPLE)
         self.assert_same_pixels(Png(self.download("picture-download")), Png(native.png))
@@ -764,7 +825,7 @@ class PageTests:
         self.run_to_end()
         report = self.native(data).report.read_bytes()
         self.assertTrue(64 << 10 < len(report) < 128 << 10, len(report))
-        self.assertEqual(self.text("report-head").encode(), report)
+        self.assertEqual(self.report_shown(), report)
         self.assertFalse(self.shown("report-gap"))
         self.assertFalse(self.shown("report-tail"))
 
@@ -818,14 +879,14 @@ class PageTests:
         self.run_to_end(seconds=30)
         status = self.text("status")
         if status == "Finished: exit status 0.":
-            self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+            self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
         else:
             self.assertIn("The run failed: loopgraph has been updated since this page was opened. Reload the page", status)
         self.assert_run_given_back()
         self.assertEqual(versions(), {old[2:]}, status)
         self.open(without=[])
         self.run_to_end()
-        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
         self.assertEqual(versions(), {"next"})
 
     def test_a_cache_that_cannot_keep_a_copy_never_serves_a_stale_one(self):
@@ -840,13 +901,14 @@ class PageTests:
         self.open(without=["cachePut"])
         self.assertEqual(self.script("return document.querySelector('h1').textContent"), "loopgraph, changed")
         self.run_to_end()
-        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
 
     def test_axe_finds_no_violation_before_or_after_a_run(self):
         self.open()
         for moment in ("before a run", "after a run"):
             violations, incomplete = axe_violations(self.browser)
-            self.assertEqual(violations, [], f"{self.engine}, {moment}")
+            self.assertEqual([(rule["id"], [node["target"] for node in rule["nodes"]]) for rule in violations], [],
+                             f"{self.engine}, {moment}")
             # What axe leaves to a person is printed for review. Only a contrast it cannot measure (text
             # that scrolls in a box) may stand there: axe files a name that a role forbids, say, as
             # incomplete too.
@@ -915,7 +977,7 @@ class PageTests:
                 self.assertEqual(self.script(build), "v-next/app.js", f"{host}: offline, the page is the old build")
                 self.run_to_end()
                 self.assertEqual(self.text("status"), "Finished: exit status 0.", host)
-                self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+                self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
 
     def test_a_tab_left_open_across_an_update_says_to_reload(self):
         # No service worker: nothing but the tab itself has kept any of the old build.
@@ -930,55 +992,40 @@ class PageTests:
         self.snapshot("updated")
         self.open(without=["serviceWorker"])
         self.run_to_end()
-        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
 
     def test_a_picture_that_the_page_cannot_draw_leaves_graph_png_offered_and_says_why(self):
-        native_top = Png(self.native(bench_data("loops5005")).png).top(4096)
-        cases = {  # the data, what is taken away or broken, and the page's note
-            "a top drawn on the page, with no canvas": (bench_data("loops5005"), ["OffscreenCanvas", "getContext"],
-                "taller than a browser can show, and this browser could not draw its top here (the page was given no canvas to draw on)"),
-            "the worker's top, not decoded": (bench_data("loops5005"), ["decode"],
-                "taller than a browser can show, and this browser could not draw its top here (The source image could not be decoded.)"),
-            "a whole picture, not decoded": (EXAMPLE, ["decode"],
-                "graph.png is 800 x 1,060 pixels, and this browser could not draw it here (The source image could not be decoded.); the download holds it."),
-        }
-        for name, (data, faults, note) in cases.items():
-            with self.subTest(name):
-                self.open(without=faults)
-                self.open_file(data)
-                self.run_to_end()
-                self.assertEqual(self.text("status"), "Finished: exit status 0.")
-                self.assertIn(note, self.text("picture-size"))
-                self.assertFalse(self.shown("picture"))
-                self.snapshot(f"not-drawn-{faults[-1]}-{len(data)}", at="picture-heading")
-                png = Png(self.download("picture-download"))
-                if data is EXAMPLE:
-                    self.assert_same_pixels(png, Png(self.native(EXAMPLE).png))
-                else:
-                    self.assertEqual((png.width, png.height), (800, 201140))
-                    self.assert_same_pixels(png.top(4096), native_top, "the top differs")
+        # A canvas that gives no context, as a browser does once its canvases have taken all it allows.
+        self.open(without=["getContext"])
+        self.open_file(bench_data("loops5005"))
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertIn("graph.png is 800 x 201,140 pixels, and this browser gave the page no canvas to draw it on; "
+                      "the download holds it.", self.text("picture-size"))
+        self.assertFalse(self.shown("picture-viewer"))
+        self.snapshot("not-drawn", at="picture-heading")
+        png = Png(self.download("picture-download"))
+        self.assertEqual((png.width, png.height), (800, 201140))
+        self.assert_same_pixels(png.top(4096), Png(self.native(bench_data("loops5005")).png).top(4096), "the top differs")
 
     def test_a_run_pressed_as_soon_as_the_page_allows_shows_only_its_own_picture(self):
-        # The first run's top is drawn 3 s late, in the page or from the worker's PNG: a run started in the
-        # meantime must never be shown or offered the first run's picture.
+        # The first run's rows are still being asked for when the second run starts: its session is closed,
+        # and nothing of it reaches the page again.
         native = Png(self.native(EXAMPLE).png)
-        for where, without in {"the page": ["OffscreenCanvas", "slowPictures"], "the worker": ["slowPictures"]}.items():
-            with self.subTest(f"a top drawn by {where}"):
-                self.open(without=without)
-                self.open_file(bench_data("loops5005"))
-                self.click("run")
-                self.wait_for(lambda: self.enabled("run"), 120)
-                self.set_data(EXAMPLE)
-                self.run_to_end()
-                time.sleep(4)  # past the first run's late picture
-                self.assertEqual(self.text("status"), "Finished: exit status 0.")
-                self.assertEqual(self.text("picture-size"), "graph.png is 800 x 1,060 pixels.")
-                png = Png(self.download("picture-download"))
-                self.assertEqual((png.width, png.height), (800, 1060), "the download is another run's graph.png")
-                self.assert_same_pixels(png, native, "the download differs")
-                width, height, rows = self.shown_pixels()
-                self.assertEqual((width, height), (800, 1060))
-                self.assert_same_pixels(rows, native, "the picture on screen differs")
+        self.open()
+        self.open_file(bench_data("loops5005"))
+        self.click("run")
+        self.wait_for(lambda: self.enabled("run"), 120)
+        self.set_data(EXAMPLE)
+        self.run_to_end()
+        time.sleep(1)
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertIn("graph.png is 800 x 1,060 pixels", self.text("picture-size"))
+        png = Png(self.download("picture-download"))
+        self.assertEqual((png.width, png.height), (800, 1060), "the download is another run's graph.png")
+        self.assert_same_pixels(png, native, "the download differs")
+        self.assertEqual(self.picture_height(), 1060)
+        self.assert_same_pixels(self.picture_shown(), native, "the picture on screen differs")
 
     def test_a_file_that_cannot_be_read_says_so_and_never_runs_the_data_before_it(self):
         self.open(without=["fileRead"])
@@ -996,7 +1043,8 @@ class PageTests:
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
-        self.assertIn(len(EXAMPLE), self.hook_events("posted")[-1]["transferred"])
+        self.assertTrue(any(len(EXAMPLE) in event["transferred"] for event in self.hook_events("posted")),
+                        "the file's bytes were copied to the worker")
 
     def test_a_file_changed_after_it_was_picked_runs_as_it_now_is_or_says_why_not(self):
         self.open()
@@ -1077,7 +1125,7 @@ class PageTests:
         self.assertIn("The whole report is not kept: storing its end in the browser's storage failed (UnknownError)",
                       self.text("report-size"))
         self.assertFalse(self.shown("report-download"))
-        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
         self.assert_same_pixels(Png(self.download("picture-download")), Png(self.native(EXAMPLE).png))
 
     def test_without_web_locks_no_report_file_is_left_behind(self):

@@ -1,6 +1,6 @@
-// What the page shows of a report and of a link, how it decides that a file is UTF-8 and what it adds to
-// a diagnostic, held to their cases under Node: web/report-view.js, data-text.js and link.js have no page
-// in them.
+// What the page shows of a report and of a link, the place that the address names, how it decides that a
+// file is UTF-8 and what it adds to a diagnostic, held to their cases under Node: web/report-view.js,
+// data-text.js, link.js and place.js have no page in them.
 //
 //   node --test tests/web/            (LOOPGRAPH_NATIVE names the native program for the UTF-8 table)
 
@@ -14,6 +14,7 @@ import { fileURLToPath } from "node:url";
 
 import { diagnosticNote, textOf } from "../../web/data-text.js";
 import { dataOfLink, linkChars, linkTo } from "../../web/link.js";
+import { placeOf, withPlace } from "../../web/place.js";
 import { headBytes, reportEnds, tailBytes } from "../../web/report-view.js";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -164,4 +165,28 @@ test("a diagnostic gets a word on a carriage return or a byte-order mark, and on
   }
   assert.equal(diagnosticNote(""), "");
   assert.equal(diagnosticNote("Failed to draw graph: no font"), "");
+});
+
+test("the address names a place beside the data, and a new place keeps the data and the other pairs", () => {
+  const cases = [  // the fragment, and the place it names
+    ["", null], ["#", null], ["#row=0", { kind: "row", number: 0 }], ["#row=788979", { kind: "row", number: 788979 }],
+    ["#candidate=1", { kind: "candidate", number: 1 }], ["#candidate=0", null], ["#loop=19701", { kind: "loop", number: 19701 }],
+    ["#loop=-3", null], ["#row=1e3", null], ["#row=", null], ["#row=99999999999999999", null], ["#data=1%3A2&row=5", { kind: "row", number: 5 }],
+    ["#row=5&loop=2", { kind: "loop", number: 2 }],  // the last place named is the place
+  ];
+  for (const [hash, place] of cases) assert.deepEqual(placeOf(hash), place, hash);
+  assert.equal(withPlace("#data=1%3A2&row=5", { kind: "loop", number: 3 }), "#data=1%3A2&loop=3");
+  assert.equal(withPlace("#row=5", null), "");
+  assert.equal(withPlace("", { kind: "candidate", number: 7 }), "#candidate=7");
+});
+
+test("a link's data is read beside a place, and a link keeps the place it was made at", () => {
+  const text = "1:2\n2:3 & 4=5\n3:1\n1,2,3\n";
+  const link = linkTo("https://example.org/loopgraph/#row=840", text);
+  assert.equal(new URL(link).hash, `#data=${encodeURIComponent(text)}&row=840`);
+  assert.equal(dataOfLink(new URL(link).hash), text);
+  assert.deepEqual(placeOf(new URL(link).hash), { kind: "row", number: 840 });
+  // A link made before places were written.
+  assert.equal(dataOfLink(`#data=${encodeURIComponent(text)}`), text);
+  assert.equal(dataOfLink("#row=3"), null);
 });

@@ -1,0 +1,85 @@
+// A graph.png opened from disk, in a worker of its own, for the page's picture viewer: the one pass over
+// the file (png-index.js) and then the rows asked for, in the same questions and answers as a run's
+// session (session-answers.js), so that the viewer shows either the same way.
+//
+// In:  { type: "open", file: a File or Blob, module: the compiled program }
+//      then any number of { type: "ask", id, method: "rows" | "overview", args }
+// Out: { type: "progress", done, total }      bytes of the file read by the pass so far
+//      { type: "opened", width, height }      or { type: "failed", message }: why it cannot be shown
+//      { type: "answer", id, value } or { type: "answer", id, error }
+
+import { openPng } from "./png-index.js";
+
+let png = null;
+let restartRows = [];
+
+const answers = {
+  rows(first, end) {
+    return png.rows(first, end);
+  },
+
+  // The whole picture scaled down to width x height. Each row of the overview shows the row nearest above
+  // its place that a restart point of the index begins at, which costs one row of inflating, not the
+  // rows from the point on: a file's overview is a sampling of hundreds of rows, never its whole height.
+  async overview(width, height) {
+    const out = new Uint8ClampedArray(width * height * 4);
+    const rows = new Map();
+    for (let j = 0; j < height; j++) {
+      const y = Math.min(png.height - 1, Math.floor(((j + 0.5) * png.height) / height));
+      const near = nearestAtOrAbove(y);
+      if (!rows.has(near)) rows.set(near, await png.rows(near, near + 1));
+      const row = rows.get(near);
+      for (let x = 0; x < width; x++) {
+        const from = Math.floor((x * png.width) / width), to = Math.max(from + 1, Math.floor(((x + 1) * png.width) / width));
+        let r = 0, g = 0, b = 0;
+        for (let c = from; c < to; c++) {
+          r += row[4 * c];
+          g += row[4 * c + 1];
+          b += row[4 * c + 2];
+        }
+        const n = to - from, at = 4 * (j * width + x);
+        out[at] = r / n;
+        out[at + 1] = g / n;
+        out[at + 2] = b / n;
+        out[at + 3] = 255;
+      }
+    }
+    return out;
+  },
+};
+
+// The row of the last restart point at or above row y.
+function nearestAtOrAbove(y) {
+  let low = 0, high = restartRows.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (restartRows[middle] <= y) low = middle + 1;
+    else high = middle;
+  }
+  return low > 0 ? restartRows[low - 1] : 0;
+}
+
+onmessage = async ({ data: message }) => {
+  if (message.type === "open") {
+    try {
+      png = await openPng(message.file, {
+        module: message.module,
+        onProgress: (done, total) => postMessage({ type: "progress", done, total }),
+      });
+      restartRows = [...png.stats().restartRows].sort((a, b) => a - b);
+      postMessage({ type: "opened", width: png.width, height: png.height });
+    } catch (error) {
+      postMessage({ type: "failed", message: `${error.message || error}` });
+    }
+    return;
+  }
+  if (message.type !== "ask") return;
+  const { id, method, args } = message;
+  try {
+    if (!png || !Object.hasOwn(answers, method)) throw new Error(`no such question: ${method}`);
+    const value = await answers[method](...args);
+    postMessage({ type: "answer", id, value }, [value.buffer]);
+  } catch (error) {
+    postMessage({ type: "answer", id, error: `${error.message || error}` });
+  }
+};
