@@ -38,3 +38,11 @@ target_compile_options(loopgraph_web PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:$
 target_link_libraries(loopgraph_web PRIVATE loopgraph_core)
 target_link_options(loopgraph_web PRIVATE ${WEB_LINK_OPTIONS} -sENVIRONMENT=worker -sMODULARIZE=1
                     -sEXPORT_NAME=createLoopgraph -sEXPORT_ES6=1 -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=FS,callMain,${WEB_STRING_HELPERS})
+
+# loopgraph-checksums.js, never shipped: the WebAssembly's checksums of a file's bytes, printed for the
+# native tests to hold against zlib's (tests/picture/png/checksums_test.cpp, through scripts/web-test.sh).
+add_executable(loopgraph_checksums tests/web/checksums_main.cpp)
+set_target_properties(loopgraph_checksums PROPERTIES OUTPUT_NAME loopgraph-checksums SUFFIX .js)
+target_compile_options(loopgraph_checksums PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${APP_WERROR}>:-Werror>)
+target_link_libraries(loopgraph_checksums PRIVATE loopgraph_core)
+target_link_options(loopgraph_checksums PRIVATE ${WEB_LINK_OPTIONS} -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1)

@@ -1,6 +1,7 @@
 #pragma once
 // The PNG encoding of a picture, in memory: rows in, the bytes of the file out to a sink as they are made.
-// The container is ours (signature, IHDR, IDAT chunks, IEND); ISA-L's igzip makes the zlib stream.
+// The container is ours (signature, IHDR, IDAT chunks, IEND), and so is the zlib stream's frame, its
+// header and Adler-32; ISA-L's igzip makes the deflate stream inside it.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "common/pages.h"
 #include "common/result.h"
+#include "picture/png/checksums.h"
 
 namespace picture {
 
@@ -57,6 +59,7 @@ private:
     static common::Result<std::unique_ptr<PngEncoder>> start(std::unique_ptr<PngEncoder> encoder);
     common::Status compress(std::uint8_t const* bytes, std::size_t count, bool end_of_stream);
     common::Status compress_batch(bool end_of_stream);
+    common::Status put_trailer();
     common::Status send_idat();
     void start_idat();
     common::Status fail(common::Error error);
@@ -72,6 +75,7 @@ private:
     std::uint8_t* m_level_buffer;
     std::uint8_t* m_batch;  // png_batch_bytes
     std::size_t m_batch_used = 0;
+    std::uint32_t m_adler = adler32_start;  // of every byte given to igzip so far
     // The bytes not yet handed on: the signature and IHDR until the first chunk goes, then the IDAT
     // chunk that deflate writes its output into, in place after the chunk's length and type.
     std::uint8_t* m_out;
