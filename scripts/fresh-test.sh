@@ -17,7 +17,7 @@ bash scripts/setup.sh git
 root_open "$suite"
 root_lend_ccache
 git clone -q "$(pwd)" "$sysroot/root/project"
-echo "== on a pristine $suite root, commit $(git rev-parse --short HEAD): $command"
+echo "== on a pristine $suite root $sysroot, commit $(git rev-parse --short HEAD): $command"
 start=$SECONDS
 status=0
 inside bash -lc "cd /root/project && $command" </dev/null || status=$?

@@ -6,9 +6,14 @@
 #
 #   root_open SUITE    copies the pristine root of SUITE (bookworm, trixie) and sets sysroot to the copy:
 #                      this machine's name servers, its Debian mirror for that release, /proc, /sys and
-#                      /dev mounted. root_close, which also runs on exit, takes it down again.
+#                      /dev mounted. root_close, which also runs on exit, takes it down again: it ends
+#                      whatever still runs in the copy, unmounts and removes it.
 #   root_lend_ccache   lends the copy this machine's compiler cache (scripts/ccache.sh) as root's own.
 #   inside COMMAND...  runs a command in the copy, with the bare environment of a root login.
+#
+# A signal (INT, TERM, HUP) ends the script that sourced this through its exit, so that the copy comes
+# down: bash runs no EXIT trap on a signal it has no trap for, and a copy left mounted would take this
+# machine's /dev and compiler cache with it when something cleans temporary folders.
 
 loopgraph_cache=${LOOPGRAPH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/loopgraph}
 
@@ -38,8 +43,25 @@ pristine_root() {
 
 root_mounts=()
 root_work=
+# Ends every process whose root directory is the copy: what `inside` started, and all it started.
+root_end_processes() {
+    local proc pids=()
+    [ -n "${sysroot:-}" ] || return 0
+    for proc in /proc/[0-9]*; do
+        [ "$(readlink "$proc/root" 2>/dev/null)" = "$sysroot" ] && pids+=("${proc#/proc/}")
+    done
+    ((${#pids[@]})) || return 0
+    kill -KILL "${pids[@]}" 2>/dev/null || true
+    # Gone once their parents have reaped them; a mount is taken down lazily in any case.
+    local tries
+    for ((tries = 0; tries < 50; tries++)); do
+        kill -0 "${pids[@]}" 2>/dev/null || break
+        sleep 0.1
+    done
+}
 root_close() {
     local i
+    root_end_processes
     for ((i = ${#root_mounts[@]} - 1; i >= 0; i--)); do umount -l "${root_mounts[i]}" 2>/dev/null || true; done
     root_mounts=()
     if [ -n "$root_work" ]; then
@@ -58,6 +80,9 @@ root_close() {
     root_work=
 }
 trap root_close EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 root_open() {
     local suite=$1 m
@@ -100,7 +125,10 @@ root_lend_ccache() {
     root_mounts+=("$sysroot/root/.cache/ccache")
 }
 
+# The command runs as a job that the script waits for, since bash takes a signal only once a command in
+# the foreground has ended: a wait is cut short at once. Its standard input stays the caller's.
 inside() {
     chroot "$sysroot" /usr/bin/env -i HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@" <&0 &
+    wait "$!"
 }

@@ -4,10 +4,37 @@
 # workload of the bench matrix, then the page in three engines, headless and side by side: Debian's
 # Chromium, Firefox ESR and WebKitGTK (under Xvfb). Each part's time is printed.
 #
+# Nothing here waits for CI's own limit: each page test runs under a watchdog (tests/web/watchdog.py),
+# each engine's tests as a whole under a limit of their own, and the whole script under one more; past
+# that, every engine's log so far is printed and the script fails.
+#
 # usage: web-test.sh            LOOPGRAPH_ENGINES=firefox,webkit web-test.sh   only those engines' page tests
+#        LOOPGRAPH_WEB_TEST_LIMIT=seconds (3600)   LOOPGRAPH_ENGINE_LIMIT=seconds (1500)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+limit=${LOOPGRAPH_WEB_TEST_LIMIT:-3600}
+if [ -z "${LOOPGRAPH_WEB_TEST_LIMITED:-}" ]; then
+    # The script once more, under the limit. timeout sends TERM to the script's whole process group, a group
+    # of timeout's own; each engine's tests have a group of their own again, which the script ends on its
+    # way out. A signal that this script gets goes on to timeout, which passes it to its group.
+    status=0
+    LOOPGRAPH_WEB_TEST_LIMITED=1 timeout --kill-after=60 "$limit" bash "$0" "$@" &
+    limited=$!
+    trap 'kill -TERM "$limited" 2>/dev/null || true' TERM INT HUP
+    wait "$limited" || status=$?
+    # A signal cuts the wait short: the script still ends its run first.
+    while kill -0 "$limited" 2>/dev/null; do wait "$limited" || status=$?; done
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        echo "web-test: ran past its limit of $limit s; the page's tests so far, engine by engine:"
+        for log in build/web-test/*.log; do
+            [ -e "$log" ] || continue
+            echo "== $log"
+            cat "$log"
+        done
+    fi
+    exit "$status"
+fi
 . scripts/ccache.sh
 # The page's tests are imported as a module, whose bytecode Python would otherwise cache in the tree.
 export PYTHONDONTWRITEBYTECODE=1
@@ -64,16 +91,30 @@ took "the page's views"
 # Each engine's tests in a process of their own, all at once: most of a test's time is the browser's start
 # and the waits for a page, so two cores carry three engines. Each log is printed whole once all have
 # ended, in the engines' order, so that they never interleave.
+echo "== the page tests' watchdog: tests made to hang fail within their limits, with their stacks"
+/usr/bin/python3 -m unittest -v tests/web/watchdog_test.py
+took "the watchdog's own test"
+
 engines=${LOOPGRAPH_ENGINES:-chromium,firefox,webkit}
+engine_limit=${LOOPGRAPH_ENGINE_LIMIT:-1500}
 echo "== the page in headless ${engines//,/, }"
 mkdir -p build/web-test
+rm -f build/web-test/*.log
 pids=()
 for engine in ${engines//,/ }; do
     (
         engine_start=$SECONDS
         status=0
+        # timeout puts the tests, their browsers and drivers in a process group of its own, which goes
+        # whole once they end, however they ended (a process that its watchdog ended leaves its browser):
+        # nothing of one engine's run outlives it.
         LOOPGRAPH_ENGINES=$engine LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph \
-            /usr/bin/python3 -m unittest -v tests/web/page_test.py || status=$?
+            timeout --kill-after=30 "$engine_limit" /usr/bin/python3 -m unittest -v tests/web/page_test.py &
+        group=$!
+        trap 'kill -TERM -- -"$group" 2>/dev/null; exit 143' TERM INT
+        wait "$group" || status=$?
+        kill -KILL -- -"$group" 2>/dev/null || true
+        [ "$status" -ne 124 ] || echo "web-test: the page's tests in $engine ran past their limit of $engine_limit s"
         echo "web-test: the page's tests in $engine took $((SECONDS - engine_start)) s"
         exit $status
     ) >"build/web-test/$engine.log" 2>&1 </dev/null &

@@ -140,27 +140,33 @@ function showStatus(text, diagnostic = "") {
   ui.diagnostic.hidden = !diagnostic;
 }
 
-// The one place a run's end shows, however it ended.
+// The one place a run's end shows, however it ended. The status comes last, with Run given back: once it
+// says the run is over, everything the run made is in place.
 async function show(end) {
+  if (end.type === "cancelled") {
+    ui.progressLabel.textContent = "Cancelled";
+    return giveBack("Cancelled.");
+  }
+  if (end.type === "failed") {
+    ui.progressLabel.textContent = "Failed";
+    return giveBack(`The run failed: ${end.message}.`);
+  }
+  try {
+    showReportFile(end.report);
+    if (end.picture) await showPicture(end);
+    else ui.pictureSize.textContent = "No picture was drawn.";
+  } finally {
+    giveBack(`${end.status === 0 ? "Finished" : "Stopped"}: exit status ${end.status}.`, end.diagnostic);
+  }
+}
+
+function giveBack(status, diagnostic = "") {
+  showStatus(status, diagnostic);
   running = null;
   ui.run.disabled = false;
   ui.cancel.disabled = true;
   // Run was disabled while the run went on, which leaves a keyboard user's focus nowhere.
   if (!document.activeElement || document.activeElement === document.body) ui.run.focus();
-  if (end.type === "cancelled") {
-    showStatus("Cancelled.");
-    ui.progressLabel.textContent = "Cancelled";
-    return;
-  }
-  if (end.type === "failed") {
-    showStatus(`The run failed: ${end.message}.`);
-    ui.progressLabel.textContent = "Failed";
-    return;
-  }
-  showStatus(`${end.status === 0 ? "Finished" : "Stopped"}: exit status ${end.status}.`, end.diagnostic);
-  showReportFile(end.report);
-  if (end.picture) await showPicture(end);
-  else ui.pictureSize.textContent = "No picture was drawn.";
 }
 
 function showReportFile({ whole, lost }) {

@@ -369,6 +369,11 @@ class Xvfb:
             atexit.register(lambda: (cls.process.terminate(), cls.process.wait()))
         return cls.display
 
+    @classmethod
+    def pids(cls):
+        """The X server's process, where there is one: it outlives every browser that used it."""
+        return [cls.process.pid] if cls.process else []
+
 
 class WebKit(_Selenium):
     """WebKitGTK's MiniBrowser in its automation mode, started by WebKitWebDriver. It saves a download in

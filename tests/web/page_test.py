@@ -8,8 +8,14 @@ gets them: the browser saves the download, and the test reads the saved file.
 
 A test is one method of PageTests, run once in each engine's TestCase (ChromiumPage, FirefoxPage,
 WebKitPage). Where an engine cannot do what a test needs, @skip_in names the engine and why; where the page
-fails in an engine, @fails_in keeps the test running there as an expected failure, with the cause, until
-the page is fixed and the test's unexpected success fails the run.
+fails one bound of a test in an engine (its memory, say), @fails_in names that bound and the cause: the test
+runs there, every other assertion of it holds, and it counts as skipped with what it measured, until the
+page is fixed and the bound's holding fails the run.
+
+Each test runs under a watchdog (watchdog.py): past its limit (@time_limit, DEFAULT_LIMIT otherwise, both
+scaled by LOOPGRAPH_TIME_SCALE), the stack of every thread is printed, the browser is killed, and the test
+fails with its name and engine, while the run goes on with the next test in a browser of its own. Each
+test's time is printed as it ends. Pictures are decoded by libspng (png_read.py).
 
 LOOPGRAPH_NATIVE names the native program (build/test-plain/loopgraph by default); LOOPGRAPH_WEB_ARTEFACTS
 the folder for each engine's screenshot after the worked example (build/web-test by default).
@@ -30,11 +36,12 @@ import tempfile
 import threading
 import time
 import unittest
-import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import engines  # noqa: E402
+import watchdog  # noqa: E402
 from axe import axe_violations  # noqa: E402
+from png_read import Png, first_difference  # noqa: E402
 from page_server import FEATURES, PAGE, Server  # noqa: E402,F401  (Server: the bench scripts take it from here)
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -78,41 +85,10 @@ class Native:
         self.png = folder / "graph.png"
 
 
-def png_rows(png, first_rows=None):
-    """Width, height and the unfiltered rows of an 8-bit RGB PNG, decoded here with zlib alone: all of them,
-    or the first first_rows, since a tall picture takes minutes of this loop to undo whole."""
-    assert png[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-    at, idat, width, height = 8, [], 0, 0
-    while at < len(png):
-        (length,), kind = struct.unpack(">I", png[at:at + 4]), png[at + 4:at + 8]
-        data = png[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", data[:10])
-            assert (depth, colour) == (8, 2), "not 8-bit RGB"
-        elif kind == b"IDAT":
-            idat.append(data)
-        at += 12 + length
-    stride = 1 + width * 3
-    if first_rows is None:
-        raw = zlib.decompress(b"".join(idat))
-        assert len(raw) == stride * height, "the image data does not fill the picture"
-        first_rows = height
-    else:
-        first_rows = min(first_rows, height)
-        raw = zlib.decompressobj().decompress(b"".join(idat), stride * first_rows)
-        assert len(raw) == stride * first_rows, "the image data ends early"
-    rows, above = [], bytearray(width * 3)
-    for y in range(first_rows):
-        kind, row = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
-        for i in range(len(row)):
-            a = row[i - 3] if i >= 3 else 0
-            b, c = above[i], above[i - 3] if i >= 3 else 0
-            p = a + b - c
-            paeth = a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else b if abs(p - b) <= abs(p - c) else c
-            row[i] = (row[i] + (0, a, b, (a + b) // 2, paeth)[kind]) & 0xFF
-        rows.append(bytes(row))
-        above = row
-    return width, height, rows
+def brief(value, chars=200):
+    """A value's repr, cut short."""
+    text = repr(value)
+    return text if len(text) <= chars else text[:chars] + f"... ({len(text):,} characters)"
 
 
 def png_size(png):
@@ -159,50 +135,117 @@ def skip_in(engine, why):
     return mark
 
 
-def fails_in(engine, why, always=True):
-    """The page fails this test in engine, for the reason given: it runs, and counts as an expected
-    failure there until the page is fixed. A failure that is not always (a measure near its bound) may
-    also pass, with a note, where an unexpected success would fail the run."""
+def fails_in(engine, bound, why, always=True):
+    """The page fails one bound of this test in engine (bound names it: "memory", say), for the reason
+    given. Only that bound may fail there, checked with assert_within: every other assertion of the test
+    still holds it, so a wrong status, download or pixel fails as anywhere else. The test then counts as
+    skipped, with its cause and what was measured. A failure that is not always (a measure near its bound)
+    may also pass, with a note; one that is always fails the run when the bound holds after all, so that a
+    mark outlives no fix."""
     def mark(test):
-        test.known_failures = {**getattr(test, "known_failures", {}), engine: (why, always)}
+        test.known_failures = {**getattr(test, "known_failures", {}), engine: (bound, why, always)}
         return test
     return mark
 
 
+def time_limit(seconds):
+    """The watchdog's limit for this test, where it needs more than DEFAULT_LIMIT."""
+    def mark(test):
+        test.time_limit = seconds
+        return test
+    return mark
+
+
+# A test's time, its browser's start and end included, past which the watchdog ends it: ten times and more
+# what the slowest test but those marked takes in the slowest engine on 15 cores (7 s), which leaves room
+# for two cores and three engines side by side; LOOPGRAPH_TIME_SCALE scales every limit, for a slower
+# machine. A test that runs the 392 MB report waits up to 300 s for it, and has a limit beyond that.
+DEFAULT_LIMIT = 150
+TIME_SCALE = float(os.environ.get("LOOPGRAPH_TIME_SCALE", "1"))
+
+
 def for_engine(test, engine):
-    """test as it runs in engine: skipped, expected to fail with its cause printed, or as it is."""
+    """test as it runs in engine: skipped, with a known failure of one bound, or as it is."""
     if engine in getattr(test, "skips", {}):
         return unittest.skip(f"{engine}: {test.skips[engine]}")(test)
     known = getattr(test, "known_failures", {}).get(engine)
     if known is None:
         return test
-    why, always = known
+    bound, why, always = known
 
     @functools.wraps(test)
-    def expected(self):
-        try:
-            test(self)
-        except Exception as error:
-            print(f"\n{engine}: {test.__name__} fails as expected, for the page: {why}\n  ({error})".rstrip(),
-                  file=sys.stderr, flush=True)
-            if always:
-                raise
-            self.skipTest(f"{engine}: fails as expected, for the page: {why}")
-        if not always:
-            print(f"\n{engine}: {test.__name__} passed this time, though it is known to fail: {why}",
-                  file=sys.stderr, flush=True)
-    return unittest.expectedFailure(expected) if always else expected
+    def checked(self):
+        self.known_bound = bound
+        test(self)
+        if self.known_exceeded:
+            self.skipTest(f"{engine}: the {bound} bound fails as expected, for the page: {why} "
+                          f"({self.known_exceeded})")
+        if always:
+            self.fail(f"{engine}: the {bound} bound held, though it is marked as a failure that always "
+                      f"happens ({why}): the mark should go")
+        print(f"\n{engine}: {test.__name__} held its {bound} bound this time, though it is known to fail: {why}",
+              file=sys.stderr, flush=True)
+    return checked
 
 
 class PageTests:
     """The tests, written once; each engine's TestCase below runs them in that engine."""
     engine = None
+    known_bound = None     # the one bound that this test may fail in this engine (fails_in)
+    known_exceeded = None  # what it measured, where it did
+
+    def run(self, result=None):
+        # The whole test, its browser's start and end included, runs under the watchdog's limit. Past it the
+        # browser and its driver are killed, so that the test ends at once, and the next test starts its own.
+        method = getattr(self, self._testMethodName)
+        seconds = getattr(method, "time_limit", DEFAULT_LIMIT) * TIME_SCALE
+        name = f"{self.engine}: {self._testMethodName}"
+        started = time.monotonic()
+        try:
+            with watchdog.limit(seconds, name, on_expiry=lambda: watchdog.kill_descendants(keep=engines.Xvfb.pids())):
+                return super().run(result)
+        finally:
+            print(f"\n{name} took {time.monotonic() - started:.1f} s", file=sys.stderr, flush=True)
 
     def setUp(self):
+        # A mismatch of two long lists (rows of pixels, say) is reported in a few words: unittest's own
+        # report would diff their whole text, which takes hours for a picture.
+        self.addTypeEqualityFunc(list, self.assert_sequence_equal_briefly)
+        self.addTypeEqualityFunc(tuple, self.assert_sequence_equal_briefly)
         self.server = Server()
         self.addCleanup(self.server.stop)
         self.browser = engines.start(self.engine)
         self.addCleanup(self.browser.quit)
+
+    # --- assertions
+
+    def assert_sequence_equal_briefly(self, first, second, msg=None):
+        if first == second:
+            return
+        if len(first) != len(second):
+            where = f"{len(first)} items against {len(second)}"
+        else:
+            at = next(i for i, (a, b) in enumerate(zip(first, second)) if a != b)
+            where = f"item {at} differs: {brief(first[at])} against {brief(second[at])}"
+        self.fail(self._formatMessage(msg, f"the sequences differ: {where}"))
+
+    def assert_same_pixels(self, page, native, what="the pixels differ"):
+        """Two pictures (a Png, or a list of RGB rows) hold the same rows, byte for byte."""
+        rows = [picture.all_rows() if isinstance(picture, Png) else picture for picture in (page, native)]
+        where = first_difference(*rows)
+        if where:
+            self.fail(f"{self.engine}: {what}: {where}")
+
+    def assert_within(self, bound, measured, limit, what, unit=("MiB", 2**20)):
+        """measured <= limit: the bound named bound. Where this test is marked to fail that bound in this
+        engine (fails_in), going over it is noted, and the test goes on to its other assertions."""
+        if measured <= limit:
+            return
+        name, size = unit
+        over = f"{what}: {measured / size:.0f} {name}, over its bound of {limit / size:.0f}"
+        if bound != self.known_bound:
+            self.fail(f"{self.engine}: {over}")
+        self.known_exceeded = over
 
     # --- driving the page
 
@@ -289,7 +332,7 @@ class PageTests:
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
         native = self.native(EXAMPLE)
         page_png = self.download("picture-download").read_bytes()
-        self.assertEqual(png_rows(page_png), png_rows(native.png.read_bytes()), "the pixels differ")
+        self.assert_same_pixels(Png(page_png), Png(native.png))
         self.assertIn("800 x 1,060 pixels", self.text("picture-size"))
         # The whole page, the picture at its end included.
         self.browser.set_viewport(1200, self.script("return document.documentElement.scrollHeight"))
@@ -309,6 +352,7 @@ class PageTests:
         self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
         self.assertEqual(self.text("picture-size"), "No picture was drawn.")
 
+    @time_limit(400)
     def test_report1000_streams_to_its_end_in_bounded_memory(self):
         self.open()
         self.set_data(bench_data("report1000"))
@@ -351,9 +395,9 @@ class PageTests:
         print(f"\n{self.engine}, report1000: {report_bytes:,} bytes of report; the browser's peak memory "
               f"{memory.above / 2**20:.0f} MiB above the {memory.before / 2**20:.0f} MiB before the run",
               file=sys.stderr, flush=True)
-        self.assertLess(memory.above, 300 * 2**20, "the browser holds the report in memory")
+        self.assert_within("memory", memory.above, 300 * 2**20, "the browser's peak above the start: it holds the report")
 
-    @fails_in("webkit", "WebKitGTK's optimising WebAssembly compiler (JSC's OMG tier) takes about 200 MiB "
+    @fails_in("webkit", "memory", "WebKitGTK's optimising WebAssembly compiler (JSC's OMG tier) takes about 200 MiB "
                         "while it compiles the program's hot functions: with JSC_useOMGJIT=false the run "
                         "peaks 35 MiB above its start; 2.50 peaks at 340 to 400 MiB, 2.54 just under 300 "
                         "(bench/README.md)", always=False)
@@ -368,16 +412,16 @@ class PageTests:
         self.assertIn("800 x 201,140 pixels", self.text("picture-size"))
         self.assertEqual(self.attribute("picture-download", "download"), "graph.png")
         self.assertEqual(self.attribute("report-download", "download"), "report.txt")
-        shown = self.script(
-            "const img = document.getElementById('picture'); return [img.complete, img.naturalWidth, img.naturalHeight]")
-        self.assertEqual(shown, [True, 800, 4096])
+        self.wait_for(lambda: self.script("return document.getElementById('picture').complete"), 30)
+        shown = self.script("const img = document.getElementById('picture'); return [img.naturalWidth, img.naturalHeight]")
+        self.assertEqual(shown, [800, 4096])
         native = self.native(bench_data("loops5005"))
-        native_top = png_rows(native.png.read_bytes(), 4096)[2]
-        self.assertEqual(png_rows(png, 4096)[2], native_top, "the top differs")
-        self.assertEqual(self.shown_pixels()[2], native_top, "the top on screen differs")
+        native_top = Png(native.png).top(4096)
+        self.assert_same_pixels(Png(png).top(4096), native_top, "the top differs")
+        self.assert_same_pixels(self.shown_pixels()[2], native_top, "the top on screen differs")
         print(f"\n{self.engine}, loops5005: the browser's peak memory {memory.above / 2**20:.0f} MiB above the "
               f"{memory.before / 2**20:.0f} MiB before the run", file=sys.stderr, flush=True)
-        self.assertLess(memory.above, 300 * 2**20)
+        self.assert_within("memory", memory.above, 300 * 2**20, "the browser's peak above the start")
 
     def test_a_file_too_large_for_the_text_box_runs_as_it_is(self):
         self.open()
@@ -389,7 +433,7 @@ class PageTests:
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         native = self.native(data)
         self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
-        self.assertEqual(png_rows(self.download("picture-download").read_bytes()), png_rows(native.png.read_bytes()))
+        self.assert_same_pixels(Png(self.download("picture-download")), Png(native.png))
 
     def test_cancel_ends_a_run_at_once_and_the_next_run_works(self):
         self.open()
@@ -408,10 +452,11 @@ class PageTests:
         self.run_to_end()
         self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
 
-    @fails_in("chromium", "the page's renderer keeps about 3.5 MiB more shared memory (RssShmem) after every "
+    @fails_in("chromium", "memory", "the page's renderer keeps about 3.5 MiB more shared memory (RssShmem) after every "
                           "run, of either size, while its RssAnon, which this test measured before, stays flat")
-    @fails_in("webkit", "the browser keeps 5 to 7 MiB more after every run of the worked example, which "
+    @fails_in("webkit", "memory", "the browser keeps 5 to 7 MiB more after every run of the worked example, which "
                         "comes out only just above the bound (11 % and 13 % over ten runs)", always=False)
+    @time_limit(900)
     def test_twenty_runs_in_one_tab_give_their_memory_back(self):
         self.open()
         memory = []
@@ -429,8 +474,8 @@ class PageTests:
               f"{' '.join(f'{m / 2**20:.0f}' for m in memory)}", file=sys.stderr, flush=True)
         # Each size against its own first run: a report of 400 MB may stay in memory where the browser has
         # no private file system, and after it a small run would look like memory given back.
-        self.assertLessEqual(memory[-2], memory[0] * 1.10, "after the runs of report1000")
-        self.assertLessEqual(memory[-1], memory[1] * 1.10, "after the runs of the worked example")
+        self.assert_within("memory", memory[-2], memory[0] * 1.10, "after the runs of report1000, against the first")
+        self.assert_within("memory", memory[-1], memory[1] * 1.10, "after the runs of the worked example, against the first")
 
     def test_under_its_policy_no_request_leaves_the_page_s_own_files(self):
         # The hooks see every resource that the page, its worker and its service worker fetch, and every
@@ -510,13 +555,21 @@ class PageTests:
         self.assertFalse(self.enabled("cancel"))
 
     def shown_pixels(self):
-        """The picture on screen, drawn onto a canvas: its width, height and RGB rows."""
-        width, height, rgba = self.script(
-            "const img = document.getElementById('picture'); const c = document.createElement('canvas');"
-            "c.width = img.naturalWidth; c.height = img.naturalHeight; const g = c.getContext('2d');"
-            "g.drawImage(img, 0, 0); const d = g.getImageData(0, 0, c.width, c.height).data;"
-            "let s = ''; for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));"
-            "return [c.width, c.height, btoa(s)];")
+        """The picture on screen, drawn onto a canvas once it is decoded: its width, height and RGB rows. An
+        image not yet decoded would draw nothing at all."""
+        shown = self.browser.async_script(
+            "const done = arguments[0], img = document.getElementById('picture');"
+            "if (!img.getAttribute('src')) return done(['no picture on the page']);"
+            "img.decode().then(() => {"
+            "  const c = document.createElement('canvas');"
+            "  c.width = img.naturalWidth; c.height = img.naturalHeight; const g = c.getContext('2d');"
+            "  g.drawImage(img, 0, 0); const d = g.getImageData(0, 0, c.width, c.height).data;"
+            "  let s = ''; for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));"
+            "  done([c.width, c.height, btoa(s)]);"
+            "}, (error) => done([`the picture cannot be decoded: ${error.name}`]));")
+        if len(shown) == 1:
+            self.fail(f"{self.engine}: {shown[0]}")
+        width, height, rgba = shown
         rgba = bytearray(base64.b64decode(rgba))
         del rgba[3::4]
         rgb = bytes(rgba)
@@ -564,7 +617,7 @@ class PageTests:
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         self.assertIn("here are its top 4,096 rows", self.text("picture-size"))
         native = self.native(bench_data("loops5005"))
-        self.assertEqual(self.shown_pixels()[2], png_rows(native.png.read_bytes(), 4096)[2])
+        self.assert_same_pixels(self.shown_pixels()[2], Png(native.png).top(4096), "the top on screen differs")
         self.assertEqual(png_size(self.download("picture-download").read_bytes()), (800, 201140))
         self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
 
@@ -579,9 +632,10 @@ class PageTests:
         native = self.native(bench_data("loops5005"))
         png = self.download("picture-download").read_bytes()
         self.assertEqual(png_size(png), (800, 201140))
-        self.assertEqual(png_rows(png, 4096)[2], png_rows(native.png.read_bytes(), 4096)[2])
+        self.assert_same_pixels(Png(png).top(4096), Png(native.png).top(4096), "the top differs")
         self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
 
+    @time_limit(400)
     def test_without_a_private_file_system_a_report_runs_from_memory_up_to_its_limit(self):
         for without in (["storage"], ["opfs"], ["syncAccessHandle"]):
             with self.subTest(without=without):
@@ -596,7 +650,7 @@ class PageTests:
         self.assertIn("and a report of more than 32 MiB is not kept in memory", self.text("report-size"))
         self.assertFalse(self.shown("report-download"))
         self.assertTrue(self.text("report-tail").endswith("Job done...\n"))
-        self.assertLess(memory.above, 300 * 2**20)
+        self.assert_within("memory", memory.above, 300 * 2**20, "the browser's peak above the start")
 
     def test_a_full_storage_keeps_the_run_going_and_says_the_report_is_not_whole(self):
         self.open(without=["quota"])
@@ -608,13 +662,14 @@ class PageTests:
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
         self.assertFalse(self.shown("report-download"))
         native = self.native(EXAMPLE)
-        self.assertEqual(png_rows(self.download("picture-download").read_bytes()), png_rows(native.png.read_bytes()))
+        self.assert_same_pixels(Png(self.download("picture-download")), Png(native.png))
 
     def test_without_service_workers_the_page_runs_as_ever(self):
         self.open(without=["serviceWorker"])
         self.run_to_end()
         self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
 
+    @time_limit(600)
     def test_two_tabs_running_at_once_each_get_their_whole_report(self):
         self.open()
         if not self.script("return !!navigator.storage?.getDirectory"):
@@ -651,8 +706,7 @@ class PageTests:
                                  f"{'Finished' if native.status == 0 else 'Stopped'}: exit status {native.status}.")
                 self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
                 if native.png.exists():
-                    self.assertEqual(png_rows(self.download("picture-download").read_bytes()),
-                                     png_rows(native.png.read_bytes()))
+                    self.assert_same_pixels(Png(self.download("picture-download")), Png(native.png))
                 else:
                     self.assertEqual(self.text("picture-size"), "No picture was drawn.")
 
