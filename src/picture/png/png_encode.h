@@ -26,9 +26,15 @@ static_assert(png_idat_bytes <= 0x7FFF'FFFF, "a PNG chunk holds at most 2^31 - 1
 using PngSink = std::function<common::Status(std::span<std::uint8_t const> bytes)>;
 
 // Bytes of rows, each with its filter byte, that go to igzip in one input. igzip keeps the last 32 KiB
-// of its input by moving them down after every call: rows gathered cost one copy each, not many
-// (bench/README.md).
+// of its input by moving them down after every call: rows gathered cost one copy each, not many. Its
+// portable code, in WebAssembly, takes 8 % less time on a tall picture in batches of 1 MiB; the native
+// build keeps the size it was measured with, as the batches cut the stream's blocks and its files' bytes
+// follow them (bench/README.md).
+#ifdef __EMSCRIPTEN__
+inline constexpr std::size_t png_batch_bytes = std::size_t{1} << 20;
+#else
 inline constexpr std::size_t png_batch_bytes = std::size_t{256} << 10;
+#endif
 
 // One 8-bit RGB picture, not interlaced, its rows filtered with filter type None and compressed as one
 // zlib stream. The signature and IHDR go out with the first full IDAT chunk, or at the end.
