@@ -46,3 +46,13 @@ set_target_properties(loopgraph_checksums PROPERTIES OUTPUT_NAME loopgraph-check
 target_compile_options(loopgraph_checksums PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${APP_WERROR}>:-Werror>)
 target_link_libraries(loopgraph_checksums PRIVATE loopgraph_core)
 target_link_options(loopgraph_checksums PRIVATE ${WEB_LINK_OPTIONS} -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1)
+
+# loopgraph-codec-bench.js, built only when asked for: the checksums' and deflates' costs in WebAssembly
+# that bench/README.md records.
+add_executable(loopgraph_codec_bench EXCLUDE_FROM_ALL bench/web_codec_bench.cpp)
+set_target_properties(loopgraph_codec_bench PROPERTIES OUTPUT_NAME loopgraph-codec-bench SUFFIX .js)
+target_compile_options(loopgraph_codec_bench PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${APP_WERROR}>:-Werror>)
+target_include_directories(loopgraph_codec_bench SYSTEM PRIVATE ${LIBDEFLATE_INCLUDE_DIR})
+target_link_libraries(loopgraph_codec_bench PRIVATE loopgraph_core)
+target_link_options(loopgraph_codec_bench PRIVATE ${WEB_LINK_OPTIONS} -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1
+                    -sMAXIMUM_MEMORY=4GB)
