@@ -19,13 +19,17 @@ namespace picture {
 
 namespace {
 
+// Rows between two reports of progress: a few milliseconds of work, finer than a progress bar shows,
+// where a report for every row cost the page's tallest picture 4 % of its run (bench/README.md).
+constexpr std::uint32_t rows_per_progress = 4096;
+
 // Every row is asked for, even once the file has failed, so that a line of text that cannot be drawn is
 // found wherever it lies: a failed drawing is reported before a failed write.
 common::Status save_rows(std::string const& file_name, PictureRows& rows) {
     auto png = PngFile::create(file_name, canvas_width, rows.height());
     common::Status written = png.ok() ? common::success() : common::Status{png.error()};
     for (std::uint32_t row = 0; row < rows.height(); ++row) {
-        common::report_progress(common::Stage::rows, row, rows.height());
+        if (row % rows_per_progress == 0) common::report_progress(common::Stage::rows, row, rows.height());
         std::uint8_t const* data = rows.next();
         if (written.ok()) written = png.value()->write_row(data);
     }
