@@ -22,7 +22,7 @@ freetype_cmake=(emcmake cmake -DCMAKE_C_FLAGS=-fwasm-exceptions -DFT_DISABLE_ZLI
 # Upstream's portable build: ISA-L's deflate as plain C. Each compile writes its dependency file, which
 # the compiler cache reads (scripts/ccache.sh).
 isal_make=(arch=noarch CC="ccache emcc -MD" AR=emar)
-# libdeflate for its CRC-32 alone, a table method that WebAssembly runs 4.7 times as fast as ISA-L's
+# libdeflate for its CRC-32 alone, a table method that WebAssembly runs four times as fast as ISA-L's
 # portable one (bench/README.md); ISA-L's deflate stays.
 libdeflate_cc=(ccache emcc -MD)
 libdeflate_ar=(emar)
