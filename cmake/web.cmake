@@ -30,14 +30,25 @@ target_link_options(loopgraph PRIVATE ${WEB_LINK_OPTIONS} -sENVIRONMENT=node -sN
 set_property(TARGET loopgraph APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/node-pre.js)
 
 # loopgraph-web.js and loopgraph-web.wasm, for the page's worker: a factory that the worker calls once per
-# run, with Data.txt and the fonts in the module's own memory file system and standard output handed to
-# the worker as it is written (web/worker.js).
+# run, with the fonts in the module's own memory file system and standard output handed to the worker as
+# it is written. The worker runs main on a Data.txt in that file system (web/program.js), or a session on
+# Data.txt's bytes in the module's memory, which then answers for any part of the run
+# (src/session/session_web.cpp, wrapped by web/session-program.js). Naming the session's functions here
+# is what links them in: nothing else calls them.
+set(WEB_SESSION_FUNCTIONS
+    session_run session_free answer count predict diagnostic report_lines candidates verdict loops loop_lines
+    candidates_holding candidate_holding loops_holding loop_holding rows
+    loop_alone_height loop_alone_rows loop_alone_png loop_alone_failure)
+list(TRANSFORM WEB_SESSION_FUNCTIONS PREPEND _loopgraph_)
+list(JOIN WEB_SESSION_FUNCTIONS "," WEB_SESSION_EXPORTS)
 add_executable(loopgraph_web src/main/main.cpp)
 set_target_properties(loopgraph_web PROPERTIES OUTPUT_NAME loopgraph-web SUFFIX .js)
 target_compile_options(loopgraph_web PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${APP_WERROR}>:-Werror>)
 target_link_libraries(loopgraph_web PRIVATE loopgraph_core)
 target_link_options(loopgraph_web PRIVATE ${WEB_LINK_OPTIONS} -sENVIRONMENT=worker -sMODULARIZE=1
-                    -sEXPORT_NAME=createLoopgraph -sEXPORT_ES6=1 -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=FS,callMain,${WEB_STRING_HELPERS})
+                    -sEXPORT_NAME=createLoopgraph -sEXPORT_ES6=1 -sINVOKE_RUN=0
+                    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,${WEB_SESSION_EXPORTS}
+                    -sEXPORTED_RUNTIME_METHODS=FS,callMain,${WEB_STRING_HELPERS})
 
 # loopgraph-checksums.js, never shipped: the WebAssembly's checksums of a file's bytes, printed for the
 # native tests to hold against zlib's (tests/picture/png/checksums_test.cpp, through scripts/web-test.sh).

@@ -45,7 +45,7 @@ chmod +x "$node_dir/loopgraph"
 web_dir=build/web
 rm -rf "$web_dir" build/web-assets
 mkdir -p "$web_dir" build/web-assets
-cp web/app.js web/run-loopgraph.js web/worker.js web/program.js web/png-top.js web/report-view.js \
+cp web/app.js web/run-loopgraph.js web/worker.js web/program.js web/session-program.js web/png-top.js web/report-view.js \
     web/report-files.js web/style.css build/wasm/loopgraph-web.js build/wasm/loopgraph-web.wasm build/web-assets/
 cp examples/Data.txt build/web-assets/example.txt
 ship_faces build/web-assets

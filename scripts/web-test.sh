@@ -88,6 +88,10 @@ echo "== what the page shows of a report and a link, and its UTF-8 decision, und
 LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph node --test tests/web/views.test.mjs
 took "the page's views"
 
+echo "== the page's program as a session, against the native program, under Node"
+LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph node --test tests/web/session.test.mjs
+took "the session"
+
 # Each engine's tests in a process of their own, all at once: most of a test's time is the browser's start
 # and the waits for a page, so two cores carry three engines. Each log is printed whole once all have
 # ended, in the engines' order, so that they never interleave.

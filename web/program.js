@@ -13,35 +13,47 @@ export async function runProgram({ createLoopgraph, module, fonts, data, onRepor
                                    onProgress = () => {} }) {
   let status = null;
   let pictureOpened = false;
+  const program = await instantiateProgram({ createLoopgraph, module, onProgress, onExit(code) { status = code; } });
+  const FS = program.FS;
+  setUpFolder(FS, { fonts, onReport, onDiagnostic, onPicture, onPictureOpened() { pictureOpened = true; } });
+  FS.writeFile("/run/Data.txt", data);
+
+  const returned = program.callMain([]);
+  return { status: status ?? returned, pictureOpened };
+}
+
+// A fresh instance of the program, its fonts looked for in /fonts. A module that fails to instantiate
+// rejects the promise.
+export async function instantiateProgram({ createLoopgraph, module, onProgress = () => {}, onExit = () => {} }) {
   // emscripten waits for done() and never hears of a failed instantiation: its own promise would never
   // settle, so the failure settles this one.
   let instantiationFailed;
   const failure = new Promise((resolve, reject) => { instantiationFailed = reject; });
-  const program = await Promise.race([failure, createLoopgraph({
+  return Promise.race([failure, createLoopgraph({
     fontFolder: "/fonts",
     onProgress,
-    onExit(code) { status = code; },
+    onExit,
     instantiateWasm(imports, done) {
       WebAssembly.instantiate(module, imports).then((instance) => done(instance, module), instantiationFailed);
       return {};
     },
   })]);
-  const FS = program.FS;
+}
+
+// The program's folder, /run, as the console program's: the two faces beside it, standard output and
+// standard error handed on as they are written, and graph.png too.
+export function setUpFolder(FS, { fonts, onReport, onDiagnostic, onPicture, onPictureOpened = () => {} }) {
   FS.mkdir("/fonts");
   FS.writeFile("/fonts/DejaVuSans.ttf", new Uint8Array(fonts.normal));
   FS.writeFile("/fonts/DejaVuSans-Bold.ttf", new Uint8Array(fonts.bold));
   FS.mkdir("/run");
   FS.chdir("/run");
-  FS.writeFile("/run/Data.txt", data);
   replaceStream(FS, 1, outputDevice(FS, 64, "/dev/report", onReport));
   replaceStream(FS, 2, outputDevice(FS, 65, "/dev/diagnostic", onDiagnostic));
   // graph.png goes out as the program writes it, row after row, rather than into a file of the memory
   // file system, which would grow by doubling and then be copied whole. The program only ever creates it
   // and writes it from its start to its end.
-  outputDevice(FS, 66, "/run/graph.png", onPicture, () => { pictureOpened = true; });
-
-  const returned = program.callMain([]);
-  return { status: status ?? returned, pictureOpened };
+  outputDevice(FS, 66, "/run/graph.png", onPicture, onPictureOpened);
 }
 
 // A character device at path whose writes go to take, byte for byte, in the program's own writes.

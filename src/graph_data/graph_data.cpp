@@ -215,6 +215,10 @@ GraphData read_data() {
     return parse_data(DataText("./Data.txt").text());
 }
 
+GraphData read_data(std::string_view file_bytes) {
+    return parse_data(common::is_valid_utf8(file_bytes) ? file_bytes : unreadable_text);
+}
+
 NodeTable::NodeTable(std::initializer_list<Node> nodes) {
     for (Node const& node : nodes) push_back(node);
 }

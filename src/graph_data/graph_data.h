@@ -169,6 +169,8 @@ private:
 
 // "./Data.txt", read and parsed.
 GraphData read_data();
+// The same of a file that holds these bytes: bytes that are not UTF-8 are an empty run.
+GraphData read_data(std::string_view file_bytes);
 
 // The first record with this id, or nothing. A plain scan: the reference that the loop checks' indexed
 // look-ups are tested against.

@@ -10,6 +10,8 @@
 
 #include "common/id_text.h"
 #include "common/progress.h"
+#include "loop_check/candidate_lines.h"
+#include "loop_check/candidates.h"
 #include "loop_check/path_facts.h"
 
 namespace loop_check {
@@ -38,26 +40,27 @@ void test_loops(graph_data::NodeTable const& nodes, graph_data::Path const& path
                 common::Output& out) {
     if (path.size() < 3) return;
     PathFacts const facts(nodes, path);
-    std::string header;
-    std::string closing;
+    test_loops(facts, loops, out);
+}
+
+void test_loops(PathFacts const& facts, graph_data::LoopList& loops, common::Output& out) {
+    graph_data::Path const& path = facts.path();
+    if (path.size() < 3) return;
+    CandidateLines lines;
     // A path of n ids has n - 2 - start candidates from each start: (n - 1)(n - 2) / 2 in all.
-    std::uint64_t const candidates = std::uint64_t{path.size() - 1} * (path.size() - 2) / 2;
+    std::uint64_t const candidates = candidate_count(path.size());
     std::uint64_t tested = 0;
     for (std::size_t start = 0; start + 2 < path.size(); ++start) {
         common::report_progress(common::Stage::candidates, tested, candidates);
         tested += path.size() - 2 - start;
         // All candidates from one start share their steps up to the last: one walk serves them all.
-        header.assign("Testing Path: ");
-        closing.clear();
-        append_id(closing, path[start]);
-        closing.append(" \n");
+        lines.start(path[start]);
         std::optional<Verdict> failed_step;
         for (std::size_t end = start; end < path.size(); ++end) {
-            append_id(header, path[end]);
-            header.push_back(' ');
+            lines.add(path[end]);
             if (end >= start + 2) {
                 Verdict const verdict = failed_step ? *failed_step : facts.closing_step(start, end);
-                out << header << closing << verdict_text(verdict);
+                lines.write(out, verdict);
                 if (verdict == Verdict::good_loop) loops.push_back({start, end});
             }
             if (!failed_step && end + 1 < path.size()) {

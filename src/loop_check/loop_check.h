@@ -9,6 +9,8 @@
 
 namespace loop_check {
 
+class PathFacts;  // path_facts.h
+
 enum class Verdict { good_loop, no_node, point_reused, no_link };
 
 // The console text of a verdict, its two line feeds included.
@@ -18,6 +20,8 @@ std::string_view verdict_text(Verdict verdict);
 // candidate's header line and verdict, and appends the good ones to loops as their spans {s, t}.
 void test_loops(graph_data::NodeTable const& nodes, graph_data::Path const& path, graph_data::LoopList& loops,
                 common::Output& out);
+// The same on the path of facts, what the checks know of it, worked out by a caller who keeps them.
+void test_loops(PathFacts const& facts, graph_data::LoopList& loops, common::Output& out);
 
 // The loop list text is "List of loops:" and one line per loop, each line ending in a line feed. It is
 // never held whole: the console gets it a line at a time, and the picture formats each line as it

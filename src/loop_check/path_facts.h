@@ -68,6 +68,19 @@ public:
         return step(start, j, m_links_of[j] != no_position && links_to(j, m_path[start]));
     }
 
+    graph_data::Path const& path() const { return m_path; }
+    // What a step from path[j] finds whatever its start: whether path[j] has a record, whether that links
+    // to path[j + 1], the last position before j of the same id, and the links of its first record,
+    // sorted, repeats kept (none without one).
+    bool has_node(std::size_t j) const { return m_links_of[j] != no_position; }
+    bool links_next(std::size_t j) const { return m_links_next[j]; }
+    std::optional<std::size_t> previous(std::size_t j) const {
+        return m_previous[j] == no_position ? std::nullopt : std::optional(m_previous[j]);
+    }
+    std::span<Id const> sorted_links(std::size_t j) const {
+        return has_node(j) ? std::span<Id const>(m_sorted_links[m_links_of[j]]) : std::span<Id const>();
+    }
+
 private:
     bool links_to(std::size_t j, Id to) const {
         if (m_links_of[j] == no_position) return false;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "loop_check/literal_loops.h"
+#include "loop_check/random_graph.h"
 #include "support/loops.h"
 
 namespace {
@@ -84,37 +85,10 @@ TEST(TestLoops, RepeatedStretchIsReportedEachTime) {
     EXPECT_EQ(report.loops, (IdLoops{{1, 2, 3, 1}, {2, 3, 1, 2}, {3, 1, 2, 3}, {1, 2, 3, 1}}));
 }
 
-// Small id ranges so that repeats, self links, missing records and shared links are common.
-struct RandomCase {
-    NodeTable nodes;
-    Path path;
-};
-
-RandomCase random_case(std::mt19937_64& rng) {
-    Id const extremes[] = {0, UINT64_MAX, UINT64_MAX - 1};
-    std::uniform_int_distribution<int> id_pick(0, 7);
-    auto const random_id = [&]() -> Id {
-        int const pick = id_pick(rng);
-        return pick < 3 ? extremes[pick] : static_cast<Id>(pick);
-    };
-    RandomCase c;
-    std::uniform_int_distribution<int> count(0, 9);
-    int const records = count(rng);
-    for (int i = 0; i < records; ++i) {
-        graph_data::Node node{random_id(), {}};
-        int const links = 1 + count(rng) % 5;
-        for (int j = 0; j < links; ++j) node.links.push_back(random_id());
-        c.nodes.push_back(node);
-    }
-    int const length = count(rng) + count(rng) % 4;
-    for (int i = 0; i < length; ++i) c.path.push_back(random_id());
-    return c;
-}
-
 TEST(TestLoops, AgreesWithThePlainChecksOnRandomGraphs) {
     std::mt19937_64 rng(20261215);
     for (int round = 0; round < 5000; ++round) {
-        RandomCase const c = random_case(rng);
+        literal::RandomGraph const c = literal::random_graph(rng);
         std::string want;
         IdLoops want_loops;
         literal::test_loops(c.nodes, c.path, want_loops, want);

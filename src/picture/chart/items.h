@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -76,6 +77,10 @@ public:
     // A temporary loop list, const or not, takes this one and is refused: it would be gone before the
     // items are drawn.
     ChartItems(graph_data::NodeTable&&, PositionMap&&, graph_data::Path const&, graph_data::LoopList const&&) = delete;
+    // The same chart with loop i alone of its loops, drawn in the colours it has among all of them: its
+    // marks in loop_colour(i, n) and segment j in loop_colour(j, n), n the number of loops. Shares what
+    // all keeps of the table and the path, which may go before it; the loops must outlive it.
+    ChartItems(ChartItems const& all, std::size_t i);
 
     // Calls visit(item, time) for each item in the given order, until visit returns false; false then.
     // The painter's order: the links, then the plain node marks, then the loops, each after the one before.
@@ -95,10 +100,10 @@ public:
     // How many items there are: one past the last item's time.
     std::uint64_t count() const { return m_count; }
 
-    std::size_t node_count() const { return m_nodes.ids.size(); }
-    graph_data::Id id(std::uint32_t node) const { return m_nodes.ids[node]; }
-    PixelPoint pixel(std::uint32_t node) const { return PositionMap::widened(m_nodes.pixels[node]); }
-    std::size_t path_length() const { return m_path_node.size(); }
+    std::size_t node_count() const { return m_parts->nodes.ids.size(); }
+    graph_data::Id id(std::uint32_t node) const { return m_parts->nodes.ids[node]; }
+    PixelPoint pixel(std::uint32_t node) const { return PositionMap::widened(m_pixels[node]); }
+    std::size_t path_length() const { return m_parts->path_node.size(); }
     // About how many marks the chart draws: a record's and a loop's ids each make one.
     std::size_t mark_estimate() const;
     // How many pixels the nodes are drawn on: several nodes may share one.
@@ -107,10 +112,12 @@ public:
     // and both ends of every line.
     PixelBox node_box() const;
     // Whether a node may be marked more than once: several records carry its id, or a loop may hold it.
-    bool marked_again(std::uint32_t node) const { return m_marked_again[node]; }
+    // A loop alone holds path ids as all the loops do: the same nodes may be marked again.
+    bool marked_again(std::uint32_t node) const { return m_parts->marked_again[node]; }
 
 private:
     static constexpr std::uint32_t no_node = UINT32_MAX;
+    struct Parts;
 
     // A line per link, in table and list order, between the pixels of the record's id and the link.
     template <class Visit>
@@ -139,32 +146,42 @@ private:
     }
     // The records of the loop's ids, in table order, into records.
     void loop_records(graph_data::LoopSpan loop, std::vector<std::uint32_t>& records) const;
-    void index_path_records();
+    static void index_path_records(Parts& parts, bool any_loop);
     std::uint64_t count_items() const;
 
-    PositionMap::Nodes m_nodes;  // by node: its id, and its pixel
+    // What the items are made of that does not depend on which loops are drawn.
+    struct Parts {
+        PositionMap::Nodes nodes;                       // by node: its id, and its pixel
+        common::PageVector<std::uint32_t> record_node;  // by record: its node, or no_node when its id has no point
+        common::PageVector<std::uint32_t> link_ends;    // by record: where its links end in link_node, as the table had it
+        common::PageVector<std::uint32_t> link_node;    // every link of every record, in table order
+        std::vector<bool> marked_again;                 // by node
+        std::vector<Rgb> segment_colour;                // loop_colour(j, n) for segment j of any loop
+        std::vector<std::uint32_t> path_node;           // by index in the path: the node of its id, or no_node
+        // The records of the path's nodes, a node's together and in table order, and by index in the path
+        // where its node's begin and end there.
+        std::vector<std::uint32_t> path_records;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> path_records_of;
+    };
+
+    std::shared_ptr<Parts const> m_parts;
+    // m_parts->nodes.pixels, which every item looks up, without the step through m_parts.
+    PositionMap::Pixel const* m_pixels = nullptr;
     graph_data::LoopList const& m_loops;
-    common::PageVector<std::uint32_t> m_record_node;  // by record: its node, or no_node when its id has no point
-    common::PageVector<std::uint32_t> m_link_ends;    // by record: where its links end in m_link_node, as the table had it
-    common::PageVector<std::uint32_t> m_link_node;    // every link of every record, in table order
-    std::vector<bool> m_marked_again;          // by node
-    std::vector<Rgb> m_segment_colour;         // loop_colour(j, n) for segment j of any loop
-    std::vector<std::uint32_t> m_path_node;    // by index in the path: the node of its id, or no_node
-    // The records of the path's nodes, a node's together and in table order, and by index in the path
-    // where its node's begin and end there.
-    std::vector<std::uint32_t> m_path_records;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_path_records_of;
+    std::size_t m_first_loop = 0;  // the loops drawn: m_first_loop .. m_end_loop - 1 of m_loops
+    std::size_t m_end_loop = 0;
     std::uint64_t m_count = 0;
 };
 
 template <class Visit>
 bool ChartItems::links(Order order, Visit&& visit) const {
-    return in_order(order, m_record_node.size(), [&](std::size_t record) {
-        std::uint32_t const from = m_record_node[record];
+    Parts const& parts = *m_parts;
+    return in_order(order, parts.record_node.size(), [&](std::size_t record) {
+        std::uint32_t const from = parts.record_node[record];
         if (from == no_node) return true;
-        std::size_t const first = record == 0 ? 0 : m_link_ends[record - 1];
-        return in_order(order, m_link_ends[record] - first, [&](std::size_t k) {
-            std::uint32_t const to = m_link_node[first + k];
+        std::size_t const first = record == 0 ? 0 : parts.link_ends[record - 1];
+        return in_order(order, parts.link_ends[record] - first, [&](std::size_t k) {
+            std::uint32_t const to = parts.link_node[first + k];
             // A line whose ends coincide draws nothing.
             if (to == no_node || pixel(from) == pixel(to)) return true;
             return visit(ChartItem{Link{pixel(from), pixel(to)}});
@@ -174,34 +191,37 @@ bool ChartItems::links(Order order, Visit&& visit) const {
 
 template <class Visit>
 bool ChartItems::node_marks(Order order, Visit&& visit) const {
-    return in_order(order, m_record_node.size(), [&](std::size_t record) {
-        std::uint32_t const node = m_record_node[record];
+    Parts const& parts = *m_parts;
+    return in_order(order, parts.record_node.size(), [&](std::size_t record) {
+        std::uint32_t const node = parts.record_node[record];
         return node == no_node || mark(order, node, pixel(node), mark_colour, visit);
     });
 }
 
 template <class Visit>
 bool ChartItems::loops(Order order, Visit&& visit) const {
+    Parts const& parts = *m_parts;
     std::uint64_t const n = m_loops.size();
     std::vector<std::uint32_t> records;
-    return in_order(order, m_loops.size(), [&](std::size_t i) {
+    return in_order(order, m_end_loop - m_first_loop, [&](std::size_t drawn) {
+        std::size_t const i = m_first_loop + drawn;
         graph_data::LoopSpan const loop = m_loops[i];
         std::size_t const length = loop.end - loop.start + 1;  // without the closing id
         auto const segments = [&] {
             return in_order(order, length, [&](std::size_t j) {
                 bool const closes = j + 1 == length;
-                std::uint32_t const from = m_path_node[loop.start + j];
-                std::uint32_t const to = m_path_node[closes ? loop.start : loop.start + j + 1];
+                std::uint32_t const from = parts.path_node[loop.start + j];
+                std::uint32_t const to = parts.path_node[closes ? loop.start : loop.start + j + 1];
                 if (from == no_node || to == no_node || pixel(from) == pixel(to)) return true;
                 std::optional<std::size_t> const path_index = closes ? std::nullopt : std::optional(loop.start + j);
-                return visit(ChartItem{Segment{pixel(from), pixel(to), m_segment_colour[j], path_index}});
+                return visit(ChartItem{Segment{pixel(from), pixel(to), parts.segment_colour[j], path_index}});
             });
         };
         auto const marks = [&] {
             loop_records(loop, records);
             Rgb const colour = loop_colour(i, n);
             return in_order(order, records.size(), [&](std::size_t k) {
-                std::uint32_t const node = m_record_node[records[k]];
+                std::uint32_t const node = parts.record_node[records[k]];
                 return mark(order, node, pixel(node), colour, visit);
             });
         };

@@ -1,0 +1,179 @@
+// A run of the WebAssembly program kept as a session, for the page's worker: the run prints its report,
+// diagnostic and graph.png through the same devices as runProgram's (program.js), and then answers for
+// any part of them, computed from the run's model exactly as the program wrote it there, so that no
+// output need be kept whole. Data.txt is handed over to the program's memory, not its file system.
+//
+//   const program = await loadProgram({ createLoopgraph, module, fonts: { normal, bold },
+//                                       onReport(bytes), onDiagnostic(bytes), onPicture(bytes),
+//                                       onProgress(stage, done, total) });
+//   program.predict(data)  -> { candidates, goodLoops, reportLines, reportBytes, pictureHeight, status }
+//       what a run on data (a Uint8Array: Data.txt's bytes) would print and draw, counted before it from
+//       the table and the path alone (milliseconds, however long the report): the page warns of a
+//       35.9 GB report before the run. A picture that fails to draw (no font) cannot be foreseen.
+//   program.open(data)     -> Session: runs the program on data, calling the handlers as it goes
+//   openSession({ ...the options of loadProgram, data }) -> Promise<Session>: both at once
+//
+// One module instance runs one session at a time; a worker that ends frees everything anyway. Handlers
+// get views into the program's memory, valid only during the call, as runProgram's do.
+//
+// A Session (every count is a Number, exact up to 2^53; an id is a BigInt, or a Number or decimal
+// String that is turned into one; a direction is 1, forward, or -1, backward):
+//   status, diagnostic        the exit status (0, or 101 for a stop) and the stop's words ("" for none)
+//   counts                    { candidates, goodLoops, reportLines, reportBytes, pictureHeight, status,
+//                               reached }: of the report as far as the run got (reached: 0 nothing,
+//                               1 "Starting...", 2 the candidates, 3 the loop list, 4 graph.png saved,
+//                               5 done); pictureHeight 0 when no picture was drawn
+//   reportLines(first, end)   -> Uint8Array: report lines [first, end), each with its line feed, cut to
+//                               what the run printed. Line 0 is "Starting...", candidate k has lines
+//                               1 + 3k (header), 2 + 3k (verdict), 3 + 3k (empty); then "List of loops:",
+//                               a line per good loop, an empty line, "Graph saved to graph.png",
+//                               "Job done...". Costs the bytes returned.
+//   candidates(first, end)    -> Uint8Array: the lines of candidates [first, end)
+//   verdict(k)                -> "good loop" | "no node" | "point reused" | "no link", or null
+//   loops(first, end)         -> [{ candidate, ids }]: good loops [first, end), each with its candidate
+//                               number and its ids (BigInts), closing id included
+//   loopLines(first, end)     -> Uint8Array: their loop list lines, each with its line feed
+//   countCandidatesHolding(id), countLoopsHolding(id) -> Number: the candidates, the good loops that
+//                               hold the id (a candidate holds every id of its stretch)
+//   candidatesHolding(id, from, direction) -> Number | null: the first candidate numbered from or after
+//                               (1) that holds the id, or the last numbered from or before (-1)
+//   loopsHolding(id, from, direction)      -> Number | null: the same among the good loops, from a
+//                               candidate number; the loop's index in the loop list
+//   rows(first, end, { alpha }) -> Uint8ClampedArray: graph.png's rows [first, end), red, green, blue,
+//                               and with alpha: true an alpha of 255 (for ImageData); costs the rows
+//   loopAloneHeight(i), loopAloneRows(i, first, end, { alpha }), loopAlonePng(i) -> Uint8Array,
+//   loopAloneFailure(i) -> String: loop i alone in graph.png's layout: every link and node as there, that
+//                               loop's segments and discs in its colours there, and a loop list of the
+//                               heading and its line. The last one asked for is kept, so its rows cost
+//                               only themselves; another costs a chart's drawing. A picture that fails
+//                               to draw part way is the picture as far as it got; the failure says why.
+//   close()                   frees the session; any later call throws
+// A query that cannot be answered (no memory for the rows, say) throws an Error with the program's words.
+
+import { instantiateProgram, setUpFolder } from "./program.js";
+
+const verdicts = ["good loop", "no node", "point reused", "no link"];
+const countNames = ["candidates", "goodLoops", "reportLines", "reportBytes", "pictureHeight", "status"];
+
+export async function loadProgram({ createLoopgraph, module, fonts, onReport, onDiagnostic, onPicture,
+                                    onProgress = () => {} }) {
+  const program = await instantiateProgram({ createLoopgraph, module, onProgress });
+  setUpFolder(program.FS, { fonts, onReport, onDiagnostic, onPicture });
+  return new Program(program);
+}
+
+export async function openSession(options) {
+  return (await loadProgram(options)).open(options.data);
+}
+
+class Program {
+  constructor(program) {
+    this.program = program;
+  }
+
+  predict(data) {
+    const p = this.program;
+    const bytes = copyIn(p, data);
+    const counts = p._malloc(8 * countNames.length);
+    try {
+      if (p._loopgraph_predict(bytes, data.length, counts) < 0) throw new Error("out of memory");
+      const values = new Float64Array(p.HEAPU8.buffer, counts, countNames.length);
+      return Object.fromEntries(countNames.map((name, i) => [name, values[i]]));
+    } finally {
+      p._free(counts);
+      p._free(bytes);
+    }
+  }
+
+  open(data) {
+    // The program takes the bytes over and frees them once read.
+    const handle = this.program._loopgraph_session_run(copyIn(this.program, data), data.length);
+    if (!handle) throw new Error("out of memory");
+    return new Session(this.program, handle);
+  }
+}
+
+// data in the program's memory, which it allocated.
+function copyIn(program, data) {
+  const at = program._malloc(Math.max(1, data.length));
+  if (!at) throw new Error("out of memory");
+  program.HEAPU8.set(data, at);
+  return at;
+}
+
+// An id as its high and low 32 bits.
+function idHalves(id) {
+  const value = BigInt(id);
+  if (value < 0n || value >= 1n << 64n) throw new RangeError(`${id} is not an id (0 to 18446744073709551615)`);
+  return [Number(value >> 32n), Number(value & 0xffffffffn)];
+}
+
+class Session {
+  constructor(program, handle) {
+    this.program = program;
+    this.handle = handle;
+    this.counts = Object.fromEntries([...countNames, "reached"].map((name, i) => [name, this.call("count", i)]));
+    this.status = this.counts.status;
+    this.diagnostic = new TextDecoder().decode(this.answer(this.call("diagnostic")));
+  }
+
+  call(name, ...args) {
+    if (!this.handle) throw new Error("the session is closed");
+    return this.program[`_loopgraph_${name}`](this.handle, ...args);
+  }
+
+  // The answer of the last call, copied out of the program's memory, whose buffer moves as it grows.
+  answer(size, Type = Uint8Array) {
+    const at = this.program._loopgraph_answer(this.handle);
+    if (size < 0) throw new Error(new TextDecoder().decode(this.program.HEAPU8.slice(at, at + this.program.HEAPU8.indexOf(0, at) - at)) || "no answer");
+    return new Type(this.program.HEAPU8.slice(at, at + size).buffer);
+  }
+
+  reportLines(first, end) { return this.answer(this.call("report_lines", first, end)); }
+  candidates(first, end) { return this.answer(this.call("candidates", first, end)); }
+  verdict(k) { return verdicts[this.call("verdict", k)] ?? null; }
+  loopLines(first, end) { return this.answer(this.call("loop_lines", first, end)); }
+
+  loops(first, end) {
+    const bytes = this.answer(this.call("loops", first, end));
+    const view = new DataView(bytes.buffer);
+    const loops = [];
+    for (let at = 0; at < bytes.length;) {
+      const candidate = Number(view.getBigUint64(at, true));
+      const count = Number(view.getBigUint64(at + 8, true));
+      const ids = [];
+      for (let k = 0; k < count; ++k) ids.push(view.getBigUint64(at + 16 + 8 * k, true));
+      loops.push({ candidate, ids });
+      at += 16 + 8 * count;
+    }
+    return loops;
+  }
+
+  countCandidatesHolding(id) { return this.call("candidates_holding", ...idHalves(id)); }
+  countLoopsHolding(id) { return this.call("loops_holding", ...idHalves(id)); }
+  candidatesHolding(id, from, direction) { return found(this.call("candidate_holding", ...idHalves(id), from, direction >= 0 ? 1 : 0)); }
+  loopsHolding(id, from, direction) { return found(this.call("loop_holding", ...idHalves(id), from, direction >= 0 ? 1 : 0)); }
+
+  rows(first, end, { alpha = false } = {}) {
+    return this.answer(this.call("rows", first, end, alpha ? 4 : 3), Uint8ClampedArray);
+  }
+
+  loopAloneHeight(i) { return this.checked(this.call("loop_alone_height", i)); }
+  loopAloneRows(i, first, end, { alpha = false } = {}) {
+    return this.answer(this.call("loop_alone_rows", i, first, end, alpha ? 4 : 3), Uint8ClampedArray);
+  }
+  loopAlonePng(i) { return this.answer(this.call("loop_alone_png", i)); }
+  loopAloneFailure(i) { return new TextDecoder().decode(this.answer(this.call("loop_alone_failure", i))); }
+
+  checked(value) {
+    if (value < 0) this.answer(value);  // throws with the program's words
+    return value;
+  }
+
+  close() {
+    if (this.handle) this.program._loopgraph_session_free(this.handle);
+    this.handle = 0;
+  }
+}
+
+function found(value) { return value < 0 ? null : value; }
