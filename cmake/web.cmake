@@ -50,6 +50,11 @@ target_link_options(loopgraph_web PRIVATE ${WEB_LINK_OPTIONS} -sENVIRONMENT=work
                     -sEXPORTED_FUNCTIONS=_main,_malloc,_free,${WEB_SESSION_EXPORTS}
                     -sEXPORTED_RUNTIME_METHODS=FS,callMain,${WEB_STRING_HELPERS})
 
+# The page's index of a PNG's rows (src/png_index/png_index_web.cpp, web/png-index.js): its functions are
+# exported where they are written (EMSCRIPTEN_KEEPALIVE); one of them named here draws their object out
+# of the library, which nothing else in the program calls.
+target_link_options(loopgraph_web PRIVATE "-Wl,--undefined=png_index_open")
+
 # loopgraph-checksums.js, never shipped: the WebAssembly's checksums of a file's bytes, printed for the
 # native tests to hold against zlib's (tests/picture/png/checksums_test.cpp, through scripts/web-test.sh).
 add_executable(loopgraph_checksums tests/web/checksums_main.cpp)

@@ -23,6 +23,13 @@ ship_licences() {
     cp -r "$prefix/share/licenses" "$1/licenses"
     cp LICENSE "$1/LICENSE"
 }
+# The page's copies end in .txt: a file with no extension goes out as application/octet-stream, which a
+# browser told nosniff downloads rather than shows.
+ship_licences_as_text() {
+    ship_licences "$1"
+    mv "$1/LICENSE" "$1/LICENSE.txt"
+    find "$1/licenses" -type f -name copyright -exec mv {} {}.txt \;
+}
 ship_faces() {
     mkdir -p "$1/fonts"
     cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$1/fonts/"
@@ -45,15 +52,19 @@ chmod +x "$node_dir/loopgraph"
 web_dir=build/web
 rm -rf "$web_dir" build/web-assets
 mkdir -p "$web_dir" build/web-assets
-cp web/app.js web/run-loopgraph.js web/worker.js web/program.js web/session-program.js web/png-top.js web/report-view.js \
-    web/report-files.js web/style.css build/wasm/loopgraph-web.js build/wasm/loopgraph-web.wasm build/web-assets/
+# Every module of the page and of its workers, and its style: all of web/ but the Node program's pre-js
+# and the service worker, which stays at the top, where its scope is the page's.
+for file in web/*.js web/style.css; do
+    case ${file##*/} in node-pre.js | sw.js) ;; *) cp "$file" build/web-assets/ ;; esac
+done
+cp build/wasm/loopgraph-web.js build/wasm/loopgraph-web.wasm build/web-assets/
 cp examples/Data.txt build/web-assets/example.txt
 ship_faces build/web-assets
 version=v-$(cd build/web-assets && find . -type f | LC_ALL=C sort | xargs sha256sum | sha256sum | cut -c1-16)
 mv build/web-assets "$web_dir/$version"
 sed "s|@ASSETS@|$version|g" web/index.html >"$web_dir/index.html"
 cp web/icon.svg web/manifest.webmanifest "$web_dir/"
-ship_licences "$web_dir"
+ship_licences_as_text "$web_dir"
 files=$(cd "$web_dir" && find "$version" -type f | LC_ALL=C sort | sed 's/.*/"&"/' | paste -sd, -)
 {
     printf 'const build = { version: "%s", files: ["./", "index.html", "manifest.webmanifest", "icon.svg", %s] };\n' \
@@ -61,10 +72,23 @@ files=$(cd "$web_dir" && find "$version" -type f | LC_ALL=C sort | sed 's/.*/"&"
     cat web/sw.js
 } >"$web_dir/sw.js"
 # The page's policy as a header too, for the hosts that read a _headers file (Netlify, Cloudflare
-# Pages): only a header reaches the workers, and only a header can forbid framing.
+# Pages): only a header reaches the workers, and only a header can forbid framing. The build's folder may
+# be cached for good, since its name changes with what is in it; what keeps its name from build to build
+# (index.html, the service worker, the manifest) is asked again every time, or a browser keeps the last
+# build's for as long as it guesses from its age. No two rules name the same header: a host joins them.
 policy=$(tr '\n' ' ' <web/index.html | sed -n 's/.*http-equiv="Content-Security-Policy" *content="\([^"]*\)".*/\1/p')
 [ -n "$policy" ] || { echo "web-build: no Content-Security-Policy in web/index.html" >&2; exit 1; }
-printf '/*\n  Content-Security-Policy: %s; frame-ancestors '"'none'"'\n  X-Content-Type-Options: nosniff\n  Referrer-Policy: no-referrer\n/%s/*\n  Cache-Control: public, max-age=31536000, immutable\n' \
-    "$policy" "$version" >"$web_dir/_headers"
+{
+    printf '/*\n  Content-Security-Policy: %s; frame-ancestors '"'none'"'\n  X-Content-Type-Options: nosniff\n  Referrer-Policy: no-referrer\n' \
+        "$policy"
+    printf '/%s/*\n  Cache-Control: public, max-age=31536000, immutable\n' "$version"
+    for path in / /index.html /sw.js /manifest.webmanifest; do
+        printf '%s\n  Cache-Control: no-cache\n' "$path"
+    done
+    # The licences hold names in UTF-8, which a browser reads as Windows-1252 from a bare text/plain.
+    for path in /LICENSE.txt '/licenses/*'; do
+        printf '%s\n  Content-Type: text/plain; charset=utf-8\n' "$path"
+    done
+} >"$web_dir/_headers"
 echo "$node_dir: $(cd "$node_dir" && find . -type f | LC_ALL=C sort | xargs)"
 echo "$web_dir: $(du -sb "$web_dir" | cut -f1) bytes in $(find "$web_dir" -type f | wc -l) files, version $version"

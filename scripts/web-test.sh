@@ -84,13 +84,17 @@ cp tests/web/package.json tests/web/package-lock.json build/web-test-npm/
 npm ci --prefix build/web-test-npm --no-audit --no-fund
 took "installing axe-core and Lighthouse"
 
-echo "== what the page shows of a report and a link, and its UTF-8 decision, under Node"
-LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph node --test tests/web/views.test.mjs
+echo "== what the page shows of a report, a link and a diagnostic, its UTF-8 decision and its PNG reading, under Node"
+LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph node --test tests/web/views.test.mjs tests/web/png-top.test.mjs
 took "the page's views"
 
 echo "== the page's program as a session, against the native program, under Node"
 LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph node --test tests/web/session.test.mjs
 took "the session"
+
+echo "== any graph.png through the page's index of its rows, against libspng, under Node"
+LOOPGRAPH_NATIVE=$root/build/test-plain/loopgraph node --test tests/web/png-index.test.mjs
+took "the PNG index under Node"
 
 # Each engine's tests in a process of their own, all at once: most of a test's time is the browser's start
 # and the waits for a page, so two cores carry three engines. Each log is printed whole once all have

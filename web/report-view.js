@@ -1,12 +1,10 @@
-// What the page shows of a report and of a link: plain functions of bytes and text, with no page in
-// them, so that tests/web/views.test.mjs holds them to their cases under Node.
+// What the page shows of a report: its first and last bytes in whole lines. Plain functions of bytes,
+// with no page in them, so that tests/web/views.test.mjs holds them to their cases under Node. The
+// worker keeps the two ends as the report goes by (report-ends.js), of the sizes set here.
 
 // What the page keeps of the report on screen; the whole of it goes to a file.
 export const headBytes = 64 << 10;
 export const tailBytes = 64 << 10;
-// Without a private file system the report is kept whole in memory up to this size, and past it only
-// its first and last bytes: 487 MB of report would otherwise sit in the tab, twice over.
-export const memoryReportBytes = 32 << 20;
 
 const newline = 0x0a;
 
@@ -47,31 +45,4 @@ function wholeCharacters(bytes, kept) {
     if (lead + length > end) end = lead;
   }
   return bytes.subarray(start, end);
-}
-
-// Data.txt's bytes as the text box's text, or null where they are not UTF-8 as the program reads it:
-// nothing replaced and a byte-order mark kept, so that the text, encoded again, is the same bytes.
-export function textOf(bytes) {
-  try {
-    return new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(bytes);
-  } catch {
-    return null;
-  }
-}
-
-// A link carries at most this many characters, the address as a whole; browsers and chat programs cut
-// longer ones.
-export const linkChars = 8000;
-export const fragmentKey = "#data=";
-
-// The link that opens the page at pageUrl with text as its data, or null where it would be too long.
-export function linkTo(pageUrl, text) {
-  const url = new URL(pageUrl);
-  url.hash = fragmentKey.slice(1) + encodeURIComponent(text);
-  return url.href.length <= linkChars ? url.href : null;
-}
-
-// The data that a link carries, or null where it carries none; throws where it is not a link's encoding.
-export function dataOfLink(hash) {
-  return hash.startsWith(fragmentKey) ? decodeURIComponent(hash.slice(fragmentKey.length)) : null;
 }

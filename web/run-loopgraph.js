@@ -6,9 +6,11 @@
 //   { type: "end", status, diagnostic, report, picture, ... }   the program ran (worker.js says what is in it)
 //   { type: "failed", message }                                  it could not run, or the worker broke down
 //   { type: "cancelled" }                                        signal was aborted first
+// data (a Uint8Array of Data.txt) is handed over: its buffer goes to the worker, transferred rather than
+// copied, and is empty here afterwards. reportFile is what reportFiles.next() gave: { name, why }.
 // onProgress and onReport hear the worker's progress and report messages until then, and never after.
 
-export function runLoopgraph(data, { module, fonts, reportFile = null, signal, onProgress = () => {}, onReport = () => {} }) {
+export function runLoopgraph(data, { module, fonts, reportFile = { name: null, why: null }, signal, onProgress = () => {}, onReport = () => {} }) {
   return new Promise((resolve) => {
     if (signal?.aborted) return resolve({ type: "cancelled" });
     let worker;
@@ -40,7 +42,7 @@ export function runLoopgraph(data, { module, fonts, reportFile = null, signal, o
       settle(failed(event.message ? `the program's worker failed: ${event.message}` : "the program's worker could not be loaded"));
     };
     worker.onmessageerror = () => settle(failed("a message from the program's worker could not be read"));
-    worker.postMessage({ data, module, fonts, reportFile });
+    worker.postMessage({ data, module, fonts, reportFile }, [data.buffer]);
   });
 }
 

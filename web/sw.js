@@ -10,10 +10,19 @@
 
 const cacheName = `loopgraph ${build.version}`;
 
+// A file of the build's own folder is named by the hash of what is in it, so any copy of it, the HTTP
+// cache's too, is that file. Every other file (index.html and ./ above all, which name that folder) may
+// change at its address with each build: those are asked of the server, past the HTTP cache, since a
+// host that sends no Cache-Control lets the browser keep an old index.html for days, and the new build's
+// copy would then hold the old page.
+const inBuild = (url) => new URL(url, self.location.href).pathname.includes(`/${build.version}/`);
+const asked = (request) => inBuild(request.url) ? request : new Request(request, { cache: "no-cache" });
+
 self.addEventListener("install", (event) => {
   // Everything a run needs, fetched at once: a file that the page asks for only at its first run, such as
   // the worker, must be here before the network goes.
-  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(build.files)).then(() => self.skipWaiting()));
+  const requests = build.files.map((file) => asked(new Request(file)));
+  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(requests)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener("activate", (event) => {
@@ -29,7 +38,7 @@ self.addEventListener("fetch", (event) => {
   event.respondWith((async () => {
     let response;
     try {
-      response = await fetch(request);
+      response = await fetch(asked(request));
     } catch (error) {
       const copy = await (await caches.open(cacheName)).match(request);
       if (copy) return copy;

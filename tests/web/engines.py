@@ -62,14 +62,15 @@ def process_tree(root):
     return tree
 
 
-def pss_bytes(root):
+def pss_bytes(root, fields=("Pss",)):
     """The proportional set size of root's whole process tree: each page counted once, shared among the
-    processes that map it, so the sum is what the browser takes of the machine's memory."""
+    processes that map it, so the sum is what the browser takes of the machine's memory. fields names
+    the lines of smaps_rollup summed: Pss for the whole, or parts of it (Pss_Anon, Pss_Shmem, Pss_File)."""
     total = 0
     for pid in process_tree(root):
         try:
             rollup = pathlib.Path(f"/proc/{pid}/smaps_rollup").read_text()
-            total += int(rollup.split("\nPss:")[1].split()[0]) * 1024
+            total += sum(int(rollup.split(f"\n{field}:")[1].split()[0]) for field in fields) * 1024
         except (OSError, IndexError, ValueError):
             pass  # a process that ended meanwhile
     return total
@@ -204,6 +205,12 @@ class Browser:
     def memory(self):
         """The proportional set size of the browser's whole process tree, in bytes."""
         return pss_bytes(self.pid)
+
+    def held_memory(self):
+        """What of memory() the browser holds of its own: its anonymous and shared memory, without the
+        pages of files it maps (its code above all), whose share moves whenever another process on the
+        machine maps the same libraries or lets them go."""
+        return pss_bytes(self.pid, ("Pss_Anon", "Pss_Shmem"))
 
     def peak_memory(self):
         """`with browser.peak_memory() as peak:` samples memory() while the block runs (PeakMemory)."""

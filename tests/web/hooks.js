@@ -5,8 +5,9 @@
 // 1. It takes away the features named in `without` (the server writes the list), in every realm alike, so
 //    that the page meets a browser that lacks them.
 // 2. It tells the page's realm, over a BroadcastChannel, what each realm saw: which features it had once
-//    the hooks had run, the resources it fetched, the policy violations and errors it met. The page keeps
-//    them in globalThis.testHooks.events for the tests to read.
+//    the hooks had run, the resources it fetched, the policy violations and errors it met, and in the page
+//    the buffers that each message to a worker transferred. The page keeps them in
+//    globalThis.testHooks.events for the tests to read.
 (() => {
   const without = /*WITHOUT*/[];
   const realm = typeof document !== "undefined" ? "page" :
@@ -27,6 +28,16 @@
     OffscreenCanvas() { forget(globalThis, "OffscreenCanvas"); forget(globalThis, "OffscreenCanvasRenderingContext2D"); },
     DecompressionStream() { forget(globalThis, "DecompressionStream"); },
     serviceWorker() { for (const proto of navigators()) forget(proto, "serviceWorker"); },
+    // Workers that cannot be modules, as in Firefox before 114: the option `type` is never read, and every
+    // worker starts classic, where an import statement is a syntax error.
+    moduleWorker() {
+      const Classic = globalThis.Worker;
+      if (!Classic) return;
+      globalThis.Worker = function Worker(url, options) { return new Classic(url, { name: options?.name }); };
+      globalThis.Worker.prototype = Classic.prototype;
+    },
+    // No Web Locks.
+    locks() { for (const proto of navigators()) forget(proto, "locks"); },
     // WebAssembly without SIMD, in which every module of the program fails to compile: validate says
     // no, and every way to compile one fails with a CompileError.
     simd() {
@@ -51,6 +62,69 @@
     cachePut() {
       if (globalThis.Cache) Cache.prototype.put = () => Promise.reject(new DOMException("The quota has been exceeded.", "QuotaExceededError"));
     },
+    // A canvas that gives no 2-D context, as a browser does once its canvases have taken all it allows.
+    getContext() {
+      if (realm === "page") HTMLCanvasElement.prototype.getContext = () => null;
+    },
+    // A PNG that the page cannot decode, as a browser refuses one past what it can hold.
+    decode() {
+      if (realm === "page") globalThis.createImageBitmap = () => Promise.reject(new DOMException("The source image could not be decoded.", "InvalidStateError"));
+    },
+    // Pictures that take their time on the page: a PNG made of a canvas, or decoded from one, 3 s late,
+    // so that a test can act while the page makes them.
+    slowPictures() {
+      if (realm !== "page") return;
+      const late = (value) => new Promise((resolve) => setTimeout(() => resolve(value), 3000));
+      const toBlob = HTMLCanvasElement.prototype.toBlob;
+      HTMLCanvasElement.prototype.toBlob = function (callback, ...rest) {
+        toBlob.call(this, (blob) => late(blob).then(callback), ...rest);
+      };
+      const decode = globalThis.createImageBitmap;
+      globalThis.createImageBitmap = (...args) => decode(...args).then(late);
+    },
+    // Web Locks that refuse every request, as a document that is no longer fully active meets them.
+    locksRequest() {
+      if (globalThis.LockManager) LockManager.prototype.request = () => Promise.reject(new DOMException("The request was refused.", "InvalidStateError"));
+    },
+    // A report's file whose last flush fails, in the worker.
+    reportFlush() {
+      const handle = globalThis.FileSystemSyncAccessHandle?.prototype;
+      if (handle) handle.flush = () => { throw new DOMException("The flush failed.", "UnknownError"); };
+    },
+    // A report's file that takes 20 ms more for every write, in the worker: a long report then lasts
+    // seconds, long enough for another tab's whole run to fall inside it.
+    slowReportFile() {
+      const handle = globalThis.FileSystemSyncAccessHandle?.prototype;
+      if (!handle) return;
+      const write = handle.write;
+      handle.write = function (...args) {
+        for (const until = performance.now() + 20; performance.now() < until;);
+        return write.apply(this, args);
+      };
+    },
+    // A picked file that cannot be read, as Chromium refuses one changed since it was picked: every read
+    // of a File whose name starts with "unreadable".
+    fileRead() {
+      if (realm !== "page") return;
+      const refuse = (read) => function (...args) {
+        if (this instanceof File && this.name.startsWith("unreadable"))
+          return Promise.reject(new DOMException("The requested file could not be read.", "NotReadableError"));
+        return read.apply(this, args);
+      };
+      for (const name of ["arrayBuffer", "text"]) Blob.prototype[name] = refuse(Blob.prototype[name]);
+    },
+    // The worked example out of reach: its fetch fails as without a network.
+    exampleUnreachable() {
+      if (realm !== "page") return;
+      const fetchOf = globalThis.fetch;
+      globalThis.fetch = function (input, ...rest) {
+        if (String(input instanceof Request ? input.url : input).endsWith("/example.txt")) return Promise.reject(new TypeError("NetworkError when attempting to fetch resource."));
+        return fetchOf.call(this, input, ...rest);
+      };
+    },
+    // The server's own faults (page_server.py), which nothing here brings.
+    wasmType() {},
+    exampleMissing() {},
     // The worker reaching for another origin, which the page's policy must refuse there too.
     foreignFetch() {
       // The same port on another address of this machine, where the test listens: another origin.
@@ -64,6 +138,13 @@
     OffscreenCanvas: () => "OffscreenCanvas" in globalThis,
     DecompressionStream: () => "DecompressionStream" in globalThis,
     serviceWorker: () => "serviceWorker" in navigator,
+    moduleWorker: () => {
+      if (typeof Worker !== "function") return false;
+      let read = false;
+      try { new Worker("http://[", { get type() { read = true; return "module"; } }); } catch {}
+      return read;
+    },
+    locks: () => "locks" in navigator,
     // A module of one SIMD instruction: (func (result v128) v128.const i32x4 0 0 0 0).
     simd: () => WebAssembly.validate(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3,
       2, 1, 0, 10, 22, 1, 20, 0, 253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11])),
@@ -104,6 +185,15 @@
       tell("resource", { url: entry.name });
     }
   };
+  // What the page hands its workers: the size of each buffer a message transfers rather than copies.
+  if (realm === "page" && globalThis.Worker) {
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (message, transfer) {
+      const list = Array.isArray(transfer) ? transfer : transfer?.transfer ?? [];
+      tell("posted", { transferred: list.filter((item) => item instanceof ArrayBuffer).map((buffer) => buffer.byteLength) });
+      return post.apply(this, arguments);
+    };
+  }
   resources(performance.getEntriesByType("resource"));
   new PerformanceObserver((list) => resources(list.getEntries())).observe({ type: "resource", buffered: true });
 })();

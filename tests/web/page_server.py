@@ -30,12 +30,15 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 PAGE = pathlib.Path(os.environ.get("LOOPGRAPH_PAGE", ROOT / "build" / "web"))
 HOOKS = pathlib.Path(__file__).with_name("hooks.js")
 FEATURES = ("storage", "opfs", "syncAccessHandle", "OffscreenCanvas", "DecompressionStream", "serviceWorker",
-            "simd")
+            "simd", "moduleWorker", "locks")
 # Not features a browser lacks, but what may go wrong in one: a module that fails to instantiate in the
 # worker, a storage that refuses every write, a cache that keeps nothing, a worker that reaches for
-# another origin.
-FAULTS = ("instantiate", "quota", "cachePut", "foreignFetch")
-
+# another origin, a canvas that gives no context, a PNG that cannot be decoded, pictures made or decoded
+# slowly, a lock refused, a report's file whose last flush fails or whose writes are slow, a picked file
+# that cannot be read, the worked example out of reach. Two are the server's: the program typed as
+# application/octet-stream, and no example.txt (a 404 with its page).
+FAULTS = ("instantiate", "quota", "cachePut", "foreignFetch", "getContext", "decode", "slowPictures", "locksRequest",
+          "reportFlush", "slowReportFile", "fileRead", "exampleUnreachable", "wasmType", "exampleMissing")
 # How each entry point of the page takes the hooks, by its file name, in whichever folder of build/web.
 HOOKED = {
     "index.html": lambda text: re.sub(r"<head>", '<head>\n<script src="test-hooks.js"></script>', text, count=1),
@@ -52,17 +55,30 @@ def hooked_path(without=()):
     return f"/test/{','.join(sorted(without)) or 'none'}/"
 
 
-def headers_of(folder):
-    """The headers that build/web/_headers gives every file, as a static host that reads it sends them."""
-    headers, everything = [], False
+def rules_of(folder):
+    """The rules of build/web/_headers, as a static host that reads the file has them: [(path pattern,
+    [(name, value)])], a pattern that ends in * matching every path that starts with what comes before."""
+    rules = []
     for line in (folder / "_headers").read_text().splitlines():
         if not line.startswith(" "):
-            everything = line.strip() == "/*"
-        elif everything and ":" in line:
+            rules.append((line.strip(), []))
+        elif rules and ":" in line:
             name, value = line.strip().split(":", 1)
-            headers.append((name, value.strip()))
-    if not any(name == "Content-Security-Policy" for name, _ in headers):
+            rules[-1][1].append((name, value.strip()))
+    everything = dict(rules).get("/*", [])
+    if not any(name == "Content-Security-Policy" for name, _ in everything):
         raise AssertionError(f"{folder}/_headers sends no Content-Security-Policy")
+    return rules
+
+
+def headers_for(rules, path):
+    """The headers that the rules give path: those of every rule that matches it, one that two rules name
+    joined with a comma, as Netlify and Cloudflare Pages join them."""
+    headers = {}
+    for pattern, given in rules:
+        if pattern == path or (pattern.endswith("*") and path.startswith(pattern[:-1])):
+            for name, value in given:
+                headers[name] = f"{headers[name]}, {value}" if name in headers else value
     return headers
 
 
@@ -72,21 +88,31 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
     def __init__(self, *args, site, **kwargs):
         self.site = site
+        self.ruled = {}  # the headers that the host's rules give the file asked for
         super().__init__(*args, directory=str(site.folder), **kwargs)
 
     def log_message(self, *args):
         pass
 
+    def send_header(self, keyword, value):
+        # A type or caching that the rules give goes out in place of the handler's own.
+        ruled = {name.lower() for name in self.ruled}
+        if keyword.lower() in ruled and keyword.lower() in ("content-type", "cache-control"):
+            return
+        super().send_header(keyword, value)
+
     def end_headers(self):
-        for name, value in self.site.headers:
-            self.send_header(name, value)
+        for name, value in self.ruled.items():
+            super().send_header(name, value)
         super().end_headers()
 
     def do_GET(self):
         path = urllib.parse.urlsplit(self.path).path
+        hooked = re.fullmatch(r"/test/([A-Za-z,]+)/(.*)", path)
+        # Under /test/NAMES/ the page is served as from the top, and the rules apply as they would there.
+        self.ruled = headers_for(self.site.rules, "/" + hooked.group(2) if hooked else path)
         if path.rsplit("/", 1)[-1] in self.site.broken:
             return self.answer("\0asm, broken\n" * 64, path)
-        hooked = re.fullmatch(r"/test/([A-Za-z,]+)/(.*)", path)
         if not hooked:
             return super().do_GET()
         names, file = hooked.group(1), hooked.group(2) or "index.html"
@@ -94,14 +120,25 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         name = file.rsplit("/", 1)[-1]
         if name == "test-hooks.js":
             return self.answer(HOOKS.read_text().replace("/*WITHOUT*/[]", json.dumps(without), 1), file)
+        if name == "example.txt" and "exampleMissing" in without:
+            return self.send_error(404)
         if name in HOOKED:
             if not (self.site.folder / file).is_file():
                 return self.send_error(404)
             return self.answer(HOOKED[name]((self.site.folder / file).read_text()), file)
         self.path = "/" + file
+        if name.endswith(".wasm") and "wasmType" in without:
+            self.ruled["Content-Type"] = "application/octet-stream"
         return super().do_GET()
 
+    def send_error(self, *args, **kwargs):
+        self.ruled.pop("Cache-Control", None)  # an error is no copy of the file to keep
+        super().send_error(*args, **kwargs)
+
     def answer(self, text, file):
+        """What the test server makes up rather than serves: asked for again every time, whatever the rules
+        say of caching, since it is not the file at that address."""
+        self.ruled.pop("Cache-Control", None)
         body = text.encode()
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(file))
@@ -141,7 +178,7 @@ class Server:
 
     def __init__(self, folder=PAGE, broken=()):
         self.folder = pathlib.Path(folder)
-        self.headers = headers_of(self.folder)
+        self.rules = rules_of(self.folder)
         self.broken = set(broken)
         handler = functools.partial(QuietHandler, site=self)
         self.httpd = Connections(("127.0.0.1", 0), handler)

@@ -36,6 +36,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import engines  # noqa: E402
@@ -289,15 +290,50 @@ class PageTests:
         self.script("const box = document.getElementById('data'); box.value = arguments[0];"
                     "box.dispatchEvent(new Event('input'));", data.decode())
 
-    def open_file(self, data):
-        """Picks a Data.txt of these bytes in the page's file input."""
+    def open_file(self, data, name="Data.txt", wait=True):
+        """Picks a file of these bytes and this name in the page's file input, and waits until the page says
+        it has opened it, unless told not to: the file's path, which stays until the test ends, since the
+        page reads the file again at every Run."""
         # The note names the file once the page has read it: cleared first, it tells this file from the last.
         self.script("document.getElementById('data-note').textContent = ''")
-        with tempfile.TemporaryDirectory() as folder:
-            path = pathlib.Path(folder) / "Data.txt"
-            path.write_bytes(data)
-            self.browser.send_file("#file", path)
-            self.wait_for(lambda: "Opened Data.txt" in self.text("data-note"), 10)
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="loopgraph-pick-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = folder / name
+        path.write_bytes(data)
+        self.browser.send_file("#file", path)
+        if wait:
+            self.wait_for(lambda: f"Opened {name}" in self.text("data-note"), 10)
+        return path
+
+    def serve(self, folder):
+        """Serves another folder in place of build/web from now on (the server's address changes)."""
+        self.server.stop()
+        self.server = Server(folder=folder)
+        self.addCleanup(self.server.stop)
+
+    def copy_of_the_page(self):
+        """A copy of build/web that the test may change, which goes when the test ends."""
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="loopgraph-site-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        shutil.copytree(PAGE, folder / "web")
+        return folder / "web"
+
+    def update(self, site):
+        """The next build on site: its files in a folder of another name, the old one gone, and the pages
+        that name it naming the new one. The old folder's name."""
+        old = next(p.name for p in site.iterdir() if p.name.startswith("v-"))
+        (site / old).rename(site / "v-next")
+        for name in ("index.html", "sw.js"):
+            (site / name).write_text((site / name).read_text().replace(old, "v-next"))
+        return old
+
+    def snapshot(self, name, at=None):
+        """A screenshot of the page as it stands, for a person to look at: ARTEFACTS/NAME-ENGINE.png, scrolled
+        to the element of id `at` first where one is named."""
+        if at:
+            self.script("document.getElementById(arguments[0]).scrollIntoView()", at)
+        ARTEFACTS.mkdir(parents=True, exist_ok=True)
+        self.browser.screenshot(ARTEFACTS / f"{name}-{self.engine}.png")
 
     def run_to_end(self, seconds=120):
         self.click("run")
@@ -336,7 +372,6 @@ class PageTests:
         self.assertIn("800 x 1,060 pixels", self.text("picture-size"))
         # The whole page, the picture at its end included.
         self.browser.set_viewport(1200, self.script("return document.documentElement.scrollHeight"))
-        self.wait_for(lambda: self.script("return document.getElementById('picture').complete"), 10)
         ARTEFACTS.mkdir(parents=True, exist_ok=True)
         self.browser.screenshot(ARTEFACTS / f"worked-example-{self.engine}.png")
 
@@ -349,8 +384,12 @@ class PageTests:
         self.assertEqual(self.text("status"), "Stopped: exit status 101.")
         self.assertEqual(self.text("diagnostic"), native.err)
         self.assertTrue(self.shown("diagnostic"))
+        # It stopped before any progress: the progress says so, not "Starting".
+        self.assertEqual(self.text("progress-label"), "Stopped")
+        self.assertFalse(self.shown("diagnostic-note"), "a plain malformed number needs no word of the page's")
         self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
         self.assertEqual(self.text("picture-size"), "No picture was drawn.")
+        self.snapshot("stopped")
 
     @time_limit(400)
     def test_report1000_streams_to_its_end_in_bounded_memory(self):
@@ -412,9 +451,7 @@ class PageTests:
         self.assertIn("800 x 201,140 pixels", self.text("picture-size"))
         self.assertEqual(self.attribute("picture-download", "download"), "graph.png")
         self.assertEqual(self.attribute("report-download", "download"), "report.txt")
-        self.wait_for(lambda: self.script("return document.getElementById('picture').complete"), 30)
-        shown = self.script("const img = document.getElementById('picture'); return [img.naturalWidth, img.naturalHeight]")
-        self.assertEqual(shown, [800, 4096])
+        self.assertEqual(self.script("const c = document.getElementById('picture'); return [c.width, c.height]"), [800, 4096])
         native = self.native(bench_data("loops5005"))
         native_top = Png(native.png).top(4096)
         self.assert_same_pixels(Png(png).top(4096), native_top, "the top differs")
@@ -452,14 +489,15 @@ class PageTests:
         self.run_to_end()
         self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
 
-    @fails_in("chromium", "memory", "the page's renderer keeps about 3.5 MiB more shared memory (RssShmem) after every "
-                          "run, of either size, while its RssAnon, which this test measured before, stays flat")
-    @fails_in("webkit", "memory", "the browser keeps 5 to 7 MiB more after every run of the worked example, which "
-                        "comes out only just above the bound (11 % and 13 % over ten runs)", always=False)
+    @fails_in("webkit", "memory", "what WebKitGTK holds rises by 40 to 55 MiB over the first three runs of each size "
+                        "and then stays within a few per cent (297 to 345 MiB for the worked example), so that the "
+                        "last run ends 10 % to 17 % above the first, about the bound", always=False)
     @time_limit(900)
     def test_twenty_runs_in_one_tab_give_their_memory_back(self):
+        # What the browser holds of its own (held_memory), without the pages of the files it maps: their share
+        # moves by 100 MiB and more whenever another browser on the machine starts or ends.
         self.open()
-        memory = []
+        memory, whole = [], []
         for run in range(20):
             data = bench_data("report1000") if run % 2 == 0 else EXAMPLE
             self.set_data(data)
@@ -468,10 +506,12 @@ class PageTests:
             if "gc" in self.browser.abilities:
                 self.script("gc()")
             time.sleep(0.5)  # the worker's memory goes once it has been ended
-            memory.append(self.browser.memory())
+            memory.append(self.browser.held_memory())
+            whole.append(self.browser.memory())
         self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
-        print(f"\n{self.engine}, twenty runs: the browser's memory after each, MiB: "
-              f"{' '.join(f'{m / 2**20:.0f}' for m in memory)}", file=sys.stderr, flush=True)
+        print(f"\n{self.engine}, twenty runs: what the browser holds after each, MiB: "
+              f"{' '.join(f'{m / 2**20:.0f}' for m in memory)}; with the files it maps: "
+              f"{' '.join(f'{m / 2**20:.0f}' for m in whole)}", file=sys.stderr, flush=True)
         # Each size against its own first run: a report of 400 MB may stay in memory where the browser has
         # no private file system, and after it a small run would look like memory given back.
         self.assert_within("memory", memory[-2], memory[0] * 1.10, "after the runs of report1000, against the first")
@@ -484,7 +524,7 @@ class PageTests:
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
-        self.assertEqual(self.script("return document.getElementById('picture').naturalWidth"), 800)
+        self.assertEqual(self.script("return document.getElementById('picture').width"), 800)
         self.assertEqual(self.hook_events("violation"), [])
         self.assertTrue(self.hook_events("loaded", "worker"), "the hooks did not run in the worker")
         # Chromium counts the worker's modules among the page's resources, Firefox and WebKit among the
@@ -555,18 +595,13 @@ class PageTests:
         self.assertFalse(self.enabled("cancel"))
 
     def shown_pixels(self):
-        """The picture on screen, drawn onto a canvas once it is decoded: its width, height and RGB rows. An
-        image not yet decoded would draw nothing at all."""
-        shown = self.browser.async_script(
-            "const done = arguments[0], img = document.getElementById('picture');"
-            "if (!img.getAttribute('src')) return done(['no picture on the page']);"
-            "img.decode().then(() => {"
-            "  const c = document.createElement('canvas');"
-            "  c.width = img.naturalWidth; c.height = img.naturalHeight; const g = c.getContext('2d');"
-            "  g.drawImage(img, 0, 0); const d = g.getImageData(0, 0, c.width, c.height).data;"
-            "  let s = ''; for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));"
-            "  done([c.width, c.height, btoa(s)]);"
-            "}, (error) => done([`the picture cannot be decoded: ${error.name}`]));")
+        """The picture on screen, read from the page's canvas: its width, height and RGB rows."""
+        shown = self.script(
+            "const c = document.getElementById('picture');"
+            "if (c.hidden || !c.width) return ['no picture on the page'];"
+            "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+            "let s = ''; for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));"
+            "return [c.width, c.height, btoa(s)];")
         if len(shown) == 1:
             self.fail(f"{self.engine}: {shown[0]}")
         width, height, rgba = shown
@@ -671,17 +706,22 @@ class PageTests:
 
     @time_limit(600)
     def test_two_tabs_running_at_once_each_get_their_whole_report(self):
-        self.open()
+        # Every write of a report's file takes 20 ms more (the hooks), so the first tab's 392 MB take seconds
+        # to store: the second tab's whole run, its sweep of the files no tab holds included, falls inside.
+        self.open(without=["slowReportFile"])
         if not self.script("return !!navigator.storage?.getDirectory"):
             self.skipTest(f"{self.engine} has no private file system: a report as long as this is not kept whole")
         self.set_data(bench_data("report1000"))
         first = self.browser.tab
         self.click("run")
+        # Its file is open and being written before the second tab starts.
+        self.wait_for(lambda: self.text("report-size").endswith(" bytes printed.") and self.text("report-size") != "0 bytes printed.", 60)
         second = self.browser.new_tab()
-        self.open()
+        self.open(without=["slowReportFile"])
         self.run_to_end()
         self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
         self.browser.switch_to(first)
+        self.assertEqual(self.text("status"), "Running…", "the first tab's run ended before the second's: they did not overlap")
         self.wait_for(lambda: "exit status" in self.text("status"), 300)
         report_bytes = self.native(bench_data("report1000")).report.stat().st_size
         self.assertEqual(self.download("report-download").stat().st_size, report_bytes)
@@ -693,17 +733,23 @@ class PageTests:
 
     def test_a_file_that_is_not_utf8_runs_as_the_console_program_reads_it(self):
         self.open()
-        cases = {"a cut four-byte character": b"1:2\n2:3\n3:1\n1,2,3,\xf0\x9f\x98\n",
-                 "a carriage return": b"1:2\r\n2:3\r\n3:1\r\n1,2,3\r\n",
-                 "a surrogate": b"1:2\n2:3\n3:1\n# \xed\xa0\x80\n1,2,3\n",
-                 "a byte-order mark": b"\xef\xbb\xbf1:2\n2:3\n3:1\n1,2,3\n"}
-        for name, data in cases.items():
+        # Each with the page's word on its diagnostic, where the text box cannot show what stopped the run.
+        cases = {"a cut four-byte character": (b"1:2\n2:3\n3:1\n1,2,3,\xf0\x9f\x98\n", None),
+                 "a carriage return": (b"1:2\r\n2:3\r\n3:1\r\n1,2,3\r\n", "a file saved on Windows"),
+                 "a surrogate": (b"1:2\n2:3\n3:1\n# \xed\xa0\x80\n1,2,3\n", None),
+                 "a byte-order mark": (b"\xef\xbb\xbf1:2\n2:3\n3:1\n1,2,3\n", "The field starts with a byte-order mark")}
+        for name, (data, note) in cases.items():
             with self.subTest(name):
                 self.open_file(data)
                 self.run_to_end()
                 native = self.native(data)
                 self.assertEqual(self.text("status"),
                                  f"{'Finished' if native.status == 0 else 'Stopped'}: exit status {native.status}.")
+                self.assertEqual(self.text("diagnostic"), native.err)
+                if note:
+                    self.assertIn(note, self.text("diagnostic-note"))
+                    self.snapshot(f"diagnostic-note-{name.split()[-1]}")
+                self.assertEqual(self.shown("diagnostic-note"), bool(note))
                 self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
                 if native.png.exists():
                     self.assert_same_pixels(Png(self.download("picture-download")), Png(native.png))
@@ -762,37 +808,37 @@ class PageTests:
             return {url.split("/v-", 1)[1].split("/", 1)[0] for url in (e["url"] for e in self.hook_events("resource"))
                     if "/v-" in url}
 
-        with tempfile.TemporaryDirectory() as folder:
-            site = pathlib.Path(folder) / "web"
-            shutil.copytree(PAGE, site)
-            self.server.stop()
-            self.server = Server(folder=site)
-            self.open(without=[])
-            self.wait_for(lambda: self.script("return !!navigator.serviceWorker.controller"), 10)
-            # The next build: its files in a folder of another name, the old one gone.
-            old = next(p.name for p in site.iterdir() if p.name.startswith("v-"))
-            (site / old).rename(site / "v-next")
-            for name in ("index.html", "sw.js"):
-                (site / name).write_text((site / name).read_text().replace(old, "v-next"))
-            # The open tab's next run is the old build's whole, from what the browser keeps of it, or it
-            # fails and says so; it never loads the new build's files.
-            self.run_to_end(seconds=30)
-            status = self.text("status")
-            if status == "Finished: exit status 0.":
-                self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
-            else:
-                self.assertIn("The run failed", status)
-            self.assert_run_given_back()
-            self.assertEqual(versions(), {old[2:]}, status)
-            self.open(without=[])
-            self.run_to_end()
+        site = self.copy_of_the_page()
+        self.serve(site)
+        self.open(without=[])
+        self.wait_for(lambda: self.script("return !!navigator.serviceWorker.controller"), 10)
+        old = self.update(site)
+        # The open tab's next run is the old build's whole, from what the browser keeps of it, or it fails
+        # and says to reload; it never loads the new build's files.
+        self.run_to_end(seconds=30)
+        status = self.text("status")
+        if status == "Finished: exit status 0.":
             self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
-            self.assertEqual(versions(), {"next"})
+        else:
+            self.assertIn("The run failed: loopgraph has been updated since this page was opened. Reload the page", status)
+        self.assert_run_given_back()
+        self.assertEqual(versions(), {old[2:]}, status)
+        self.open(without=[])
+        self.run_to_end()
+        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        self.assertEqual(versions(), {"next"})
 
     def test_a_cache_that_cannot_keep_a_copy_never_serves_a_stale_one(self):
+        # The page changes on the server between two loads, so that a stale copy shows: the second load must
+        # be the changed page, though its copy cannot be kept.
+        site = self.copy_of_the_page()
+        self.serve(site)
         self.open(without=["cachePut"])
         self.wait_for(lambda: self.script("return !!navigator.serviceWorker.controller"), 10)
+        index = site / "index.html"
+        index.write_text(index.read_text().replace("<h1>loopgraph</h1>", "<h1>loopgraph, changed</h1>", 1))
         self.open(without=["cachePut"])
+        self.assertEqual(self.script("return document.querySelector('h1').textContent"), "loopgraph, changed")
         self.run_to_end()
         self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
 
@@ -828,20 +874,260 @@ class PageTests:
             "return [over.defaultPrevented, held, document.body.classList.contains('dragging')];")
         self.assertEqual(taken, [False, True, False])
 
+    # --- the page's promises: updates, fallbacks and failures that must each say what happened
+
+    def test_after_an_update_a_reload_loads_the_new_build_online_and_offline(self):
+        # Files 100 days old, as a host that keeps their dates serves them: a browser may keep a file that
+        # comes with no Cache-Control for a tenth of its age, ten days here, without asking again.
+        hosts = {"the build's _headers": True, "a host that sends no Cache-Control": False}
+        for host, ruled in hosts.items():
+            with self.subTest(host):
+                site = self.copy_of_the_page()
+                long_ago = time.time() - 100 * 86400
+                for path in [site, *site.rglob("*")]:
+                    os.utime(path, (long_ago, long_ago))
+                self.serve(site)
+                if not ruled:
+                    self.server.rules = [(pattern, [(name, value) for name, value in given if name != "Cache-Control"])
+                                         for pattern, given in self.server.rules]
+                self.open()
+                self.wait_for(lambda: self.script("return !!navigator.serviceWorker.controller"), 10)
+                old = self.update(site)
+                # A new load (from elsewhere, not a reload, which asks again anyway) finds the new service
+                # worker, whose copy must hold the new build's index.html, not the old one from the HTTP cache.
+                self.browser.get("about:blank")
+                self.open()
+                self.wait_for(lambda: self.browser.async_script(
+                    "caches.keys().then((names) => arguments[0](names.join()))") == "loopgraph v-next", 30)
+                for page in ("./", "index.html"):
+                    copy = self.browser.async_script(
+                        "caches.open('loopgraph v-next').then((cache) => cache.match(arguments[0]))"
+                        ".then((response) => response.text()).then(arguments[1], (e) => arguments[1](String(e)))", page)
+                    self.assertIn('src="v-next/app.js"', copy, f"{host}: the new build's copy of {page} is the old page")
+                    self.assertNotIn(old, copy)
+                build = "return document.querySelector('script[type=module]').getAttribute('src')"
+                self.browser.get("about:blank")
+                self.open()
+                self.assertEqual(self.script(build), "v-next/app.js", f"{host}: online, the page is the old build")
+                self.server.stop()
+                self.browser.get("about:blank")
+                self.open()
+                self.assertEqual(self.script(build), "v-next/app.js", f"{host}: offline, the page is the old build")
+                self.run_to_end()
+                self.assertEqual(self.text("status"), "Finished: exit status 0.", host)
+                self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+
+    def test_a_tab_left_open_across_an_update_says_to_reload(self):
+        # No service worker: nothing but the tab itself has kept any of the old build.
+        site = self.copy_of_the_page()
+        self.serve(site)
+        self.open(without=["serviceWorker"])
+        self.update(site)
+        self.run_to_end(seconds=30)
+        self.assertEqual(self.text("status"), "The run failed: loopgraph has been updated since this page was "
+                                              "opened. Reload the page to run the new version.")
+        self.assert_run_given_back()
+        self.snapshot("updated")
+        self.open(without=["serviceWorker"])
+        self.run_to_end()
+        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+
+    def test_a_picture_that_the_page_cannot_draw_leaves_graph_png_offered_and_says_why(self):
+        native_top = Png(self.native(bench_data("loops5005")).png).top(4096)
+        cases = {  # the data, what is taken away or broken, and the page's note
+            "a top drawn on the page, with no canvas": (bench_data("loops5005"), ["OffscreenCanvas", "getContext"],
+                "taller than a browser can show, and this browser could not draw its top here (the page was given no canvas to draw on)"),
+            "the worker's top, not decoded": (bench_data("loops5005"), ["decode"],
+                "taller than a browser can show, and this browser could not draw its top here (The source image could not be decoded.)"),
+            "a whole picture, not decoded": (EXAMPLE, ["decode"],
+                "graph.png is 800 x 1,060 pixels, and this browser could not draw it here (The source image could not be decoded.); the download holds it."),
+        }
+        for name, (data, faults, note) in cases.items():
+            with self.subTest(name):
+                self.open(without=faults)
+                self.open_file(data)
+                self.run_to_end()
+                self.assertEqual(self.text("status"), "Finished: exit status 0.")
+                self.assertIn(note, self.text("picture-size"))
+                self.assertFalse(self.shown("picture"))
+                self.snapshot(f"not-drawn-{faults[-1]}-{len(data)}", at="picture-heading")
+                png = Png(self.download("picture-download"))
+                if data is EXAMPLE:
+                    self.assert_same_pixels(png, Png(self.native(EXAMPLE).png))
+                else:
+                    self.assertEqual((png.width, png.height), (800, 201140))
+                    self.assert_same_pixels(png.top(4096), native_top, "the top differs")
+
+    def test_a_run_pressed_as_soon_as_the_page_allows_shows_only_its_own_picture(self):
+        # The first run's top is drawn 3 s late, in the page or from the worker's PNG: a run started in the
+        # meantime must never be shown or offered the first run's picture.
+        native = Png(self.native(EXAMPLE).png)
+        for where, without in {"the page": ["OffscreenCanvas", "slowPictures"], "the worker": ["slowPictures"]}.items():
+            with self.subTest(f"a top drawn by {where}"):
+                self.open(without=without)
+                self.open_file(bench_data("loops5005"))
+                self.click("run")
+                self.wait_for(lambda: self.enabled("run"), 120)
+                self.set_data(EXAMPLE)
+                self.run_to_end()
+                time.sleep(4)  # past the first run's late picture
+                self.assertEqual(self.text("status"), "Finished: exit status 0.")
+                self.assertEqual(self.text("picture-size"), "graph.png is 800 x 1,060 pixels.")
+                png = Png(self.download("picture-download"))
+                self.assertEqual((png.width, png.height), (800, 1060), "the download is another run's graph.png")
+                self.assert_same_pixels(png, native, "the download differs")
+                width, height, rows = self.shown_pixels()
+                self.assertEqual((width, height), (800, 1060))
+                self.assert_same_pixels(rows, native, "the picture on screen differs")
+
+    def test_a_file_that_cannot_be_read_says_so_and_never_runs_the_data_before_it(self):
+        self.open(without=["fileRead"])
+        self.open_file(MALFORMED)
+        self.open_file(EXAMPLE, name="unreadable.txt", wait=False)
+        self.wait_for(lambda: "unreadable.txt could not be read (NotReadableError" in self.text("data-note"), 10)
+        self.assertEqual(self.value("data"), "")
+        self.snapshot("unreadable")
+        self.run_to_end(seconds=30)
+        self.assertIn("The run failed: unreadable.txt could not be read (NotReadableError", self.text("status"))
+        self.assertEqual(self.text("report-head"), "", "the data before the unreadable file ran")
+        self.assert_run_given_back()
+        # A file that can be read runs, its bytes handed to the worker rather than copied.
+        self.open_file(EXAMPLE)
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
+        self.assertIn(len(EXAMPLE), self.hook_events("posted")[-1]["transferred"])
+
+    def test_a_file_changed_after_it_was_picked_runs_as_it_now_is_or_says_why_not(self):
+        self.open()
+        path = self.open_file(EXAMPLE)
+        path.write_bytes(MALFORMED)
+        later = time.time() + 10
+        os.utime(path, (later, later))
+        self.run_to_end(seconds=30)
+        status = self.text("status")
+        print(f"\n{self.engine}: a file changed after it was picked: {status}", file=sys.stderr, flush=True)
+        if status.startswith("The run failed"):
+            self.assertIn("Data.txt could not be read", status)
+            self.assertEqual(self.text("report-head"), "")
+        else:
+            self.assertEqual(status, "Stopped: exit status 101.")
+            self.assertEqual(self.value("data").encode(), MALFORMED)
+            self.assertEqual(self.text("data-note"), "Data.txt has changed since it was opened: this run reads it as it is now.")
+
+    def test_typing_in_the_box_makes_its_text_the_data_and_the_note_says_so(self):
+        self.open()
+        self.open_file(b"1:2\r\n2:3\r\n3:1\r\n1,2,3\r\n")  # runs as its bytes: stopped by the carriage returns
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Stopped: exit status 101.")
+        self.script("const box = document.getElementById('data'); box.focus();"
+                    "box.setSelectionRange(box.value.length, box.value.length);")
+        self.browser.keys("Enter")
+        self.wait_for(lambda: self.text("data-note").startswith("The box's text is the data now"), 10)
+        self.assertEqual(self.text("data-note"), "The box's text is the data now, in place of the bytes of Data.txt.")
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+
+    def test_a_program_served_as_another_type_is_compiled_from_its_bytes(self):
+        self.open(without=["wasmType"])
+        served = self.browser.async_script(
+            "fetch(arguments[0]).then((r) => arguments[1](r.headers.get('Content-Type')))",
+            self.server.asset("loopgraph-web.wasm", ["wasmType"]))
+        self.assertEqual(served, "application/octet-stream")
+        self.assertEqual(self.text("status"), "Press Run to start.")
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
+
+    def test_without_the_worked_example_the_page_is_ready_and_says_why(self):
+        for fault, cause in {"exampleMissing": "HTTP 404", "exampleUnreachable": "NetworkError"}.items():
+            with self.subTest(fault):
+                self.open(without=[fault])
+                self.assertEqual(self.value("data"), "")
+                self.assertIn(f"The worked example could not be loaded ({cause}", self.text("data-note"))
+                self.assertTrue(self.enabled("run"))
+                self.snapshot(f"no-example-{fault}")
+                self.set_data(EXAMPLE)
+                self.run_to_end()
+                self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
+
+    def test_without_module_workers_the_page_names_the_browsers_that_serve_before_any_run(self):
+        self.open(without=["moduleWorker"])
+        self.assertFalse(self.hook_events("loaded", "page")[0]["features"]["moduleWorker"])
+        self.assertIn("its workers cannot load JavaScript modules", self.text("status"))
+        self.assertIn("Firefox from 114 and Safari from 15", self.text("status"))
+        self.assertFalse(self.enabled("run"))
+        self.snapshot("no-module-workers")
+
+    def test_a_refused_lock_keeps_the_report_in_memory_and_the_run_whole(self):
+        self.open(without=["locksRequest"])
+        if not self.script("return !!navigator.storage?.getDirectory"):
+            self.skipTest(f"{self.engine} has no private file system, and so asks for no lock")
+        for run in range(2):
+            self.run_to_end(seconds=30)
+            self.assertEqual(self.text("status"), "Finished: exit status 0.", f"run {run + 1}")
+            self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
+
+    def test_a_report_file_that_cannot_be_closed_loses_only_the_whole_report(self):
+        self.open(without=["reportFlush"])
+        if not self.script("return !!navigator.storage?.getDirectory"):
+            self.skipTest(f"{self.engine} has no private file system whose file could fail")
+        self.run_to_end(seconds=30)
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertIn("The whole report is not kept: storing its end in the browser's storage failed (UnknownError)",
+                      self.text("report-size"))
+        self.assertFalse(self.shown("report-download"))
+        self.assertEqual(self.text("report-head").encode(), EXAMPLE_OUTPUT)
+        self.assert_same_pixels(Png(self.download("picture-download")), Png(self.native(EXAMPLE).png))
+
+    def test_without_web_locks_no_report_file_is_left_behind(self):
+        self.open(without=["locks"])
+        if not self.script("return !!navigator.storage?.getDirectory"):
+            self.skipTest(f"{self.engine} has no private file system to leave files in")
+        for load in range(2):
+            self.open(without=["locks"])
+            self.run_to_end()
+            self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
+        left = self.browser.async_script(
+            "const done = arguments[0]; (async () => { const names = [];"
+            "for await (const name of (await navigator.storage.getDirectory()).keys()) names.push(name);"
+            "return names; })().then(done, (e) => done([String(e)]));")
+        self.assertEqual([name for name in left if name.startswith("report-")], [])
+
+    def test_the_licences_open_as_text(self):
+        self.open()
+        links = self.script("return [...document.querySelectorAll('footer a')].map((a) => a.href)")
+        self.assertEqual(len(links), 5)
+        served = self.browser.async_script(
+            "Promise.all(arguments[0].map((url) => fetch(url).then((r) => [r.status, r.headers.get('Content-Type')])))"
+            ".then(arguments[1], (e) => arguments[1](String(e)))", links)
+        for link, (status, kind) in zip(links, served):
+            self.assertEqual((status, kind), (200, "text/plain; charset=utf-8"), link)
+        # Followed as a user does: the browser shows the text, read as UTF-8 (FreeType's names non-ASCII ones).
+        for link in (links[0], next(link for link in links if "freetype" in link)):
+            self.browser.get(link)
+            shown = self.script("return [document.contentType, document.characterSet, document.body.textContent]")
+            self.assertEqual(shown[:2], ["text/plain", "UTF-8"], link)
+            text = (PAGE / urllib.parse.urlsplit(link).path.lstrip("/")).read_text()
+            self.assertTrue(shown[2].strip() == text.strip(), f"{link} shows other text than the file's")
+
     # --- the machinery: features taken away before the page's scripts run
 
     def test_the_hooks_take_features_away_in_the_page_and_in_its_workers(self):
-        # Without SIMD the page never gets ready; its worker is started here, as the page would.
-        self.open(without=FEATURES, ready=False)
-        self.script("new Worker(arguments[0], { type: 'module' })", self.server.asset("worker.js", FEATURES))
+        # Without SIMD the page never gets ready; its worker is started here, as the page would. Without
+        # module workers it would start as a classic one, where the hooks' import cannot run (the page's own
+        # test of it is test_without_module_workers_...).
+        everything = [name for name in FEATURES if name != "moduleWorker"]
+        self.open(without=everything, ready=False)
+        self.script("new Worker(arguments[0], { type: 'module' })", self.server.asset("worker.js", everything))
         loaded = self.wait_for(lambda: {e["realm"]: e["features"] for e in self.hook_events("loaded")}
                                if len(self.hook_events("loaded")) == 2 else None, 30)
         for realm in ("page", "worker"):
-            self.assertEqual({name for name, has in loaded[realm].items() if has}, set(), realm)
+            self.assertEqual({name for name, has in loaded[realm].items() if has and name != "moduleWorker"}, set(), realm)
         refused = self.browser.async_script(
             "const done = arguments[1], wasm = fetch(arguments[0]);"
             "WebAssembly.compileStreaming(wasm).then(() => done('compiled'), (e) => done(e.constructor.name));",
-            self.server.asset("loopgraph-web.wasm", FEATURES))
+            self.server.asset("loopgraph-web.wasm", everything))
         self.assertEqual(refused, "CompileError")
         self.assertEqual(self.script("return [typeof OffscreenCanvas, typeof DecompressionStream, typeof navigator.storage]"),
                          ["undefined"] * 3)

@@ -1,5 +1,6 @@
-// What the page shows of a report and of a link, and how it decides that a file is UTF-8, held to their
-// cases under Node: web/report-view.js has no page in it.
+// What the page shows of a report and of a link, how it decides that a file is UTF-8 and what it adds to
+// a diagnostic, held to their cases under Node: web/report-view.js, data-text.js and link.js have no page
+// in them.
 //
 //   node --test tests/web/            (LOOPGRAPH_NATIVE names the native program for the UTF-8 table)
 
@@ -11,7 +12,9 @@ import path from "node:path";
 import test from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { dataOfLink, headBytes, linkChars, linkTo, reportEnds, tailBytes, textOf } from "../../web/report-view.js";
+import { diagnosticNote, textOf } from "../../web/data-text.js";
+import { dataOfLink, linkChars, linkTo } from "../../web/link.js";
+import { headBytes, reportEnds, tailBytes } from "../../web/report-view.js";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const native = process.env.LOOPGRAPH_NATIVE ?? path.join(root, "build/test-plain/loopgraph");
@@ -125,4 +128,40 @@ test("a link holds its data whole, and is refused once its address would pass th
   assert.equal(linkTo(page, fits + "a"), null);
   assert.equal(dataOfLink("#other"), null);
   assert.throws(() => dataOfLink("#data=%E0%A4%A"));
+});
+
+// Each Data.txt stops the native program with a malformed number; the page adds its word only where the
+// field holds what the text box cannot show.
+const diagnostics = {
+  "line ends of a file saved on Windows": { data: "1:2\r\n2:3\r\n3:1\r\n1,2,3\r\n", note: /carriage return \(\\r above\).*saved on Windows/ },
+  "a carriage return in a path id": { data: "1:2\n2:3\n3:1\n1,2\r,3\n", note: /carriage return/ },
+  "a byte-order mark": { data: "\ufeff1:2\n2:3\n3:1\n1,2,3\n", note: /byte-order mark \(the bytes EF BB BF/ },
+  "a byte-order mark before Windows line ends": { data: "\ufeff1:2\r\n1,2\r\n", note: /byte-order mark/ },
+  "a letter": { data: "1:2x\n1,2,1\n", note: null },
+  "a backslash and an r, typed": { data: "1:2\\r\n1,2,1\n", note: null },
+  "a tab": { data: "1:2\t\n1,2,1\n", note: null },
+  "a number too large": { data: "1:18446744073709551616\n1,2,1\n", note: null },
+};
+
+test("a diagnostic gets a word on a carriage return or a byte-order mark, and on nothing else", { skip: !fs.existsSync(native) && `no native program at ${native}` }, () => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "loopgraph-diagnostic-"));
+  try {
+    for (const [name, { data, note }] of Object.entries(diagnostics)) {
+      fs.writeFileSync(path.join(folder, "Data.txt"), data);
+      let stderr = null;
+      try {
+        execFileSync(native, [], { cwd: folder, stdio: ["ignore", "ignore", "pipe"] });
+      } catch (error) {
+        assert.equal(error.status, 101, name);
+        stderr = error.stderr.toString();
+      }
+      assert.ok(stderr, `${name}: the program did not stop`);
+      if (note) assert.match(diagnosticNote(stderr), note, `${name}: ${stderr}`);
+      else assert.equal(diagnosticNote(stderr), "", `${name}: ${stderr}`);
+    }
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+  assert.equal(diagnosticNote(""), "");
+  assert.equal(diagnosticNote("Failed to draw graph: no font"), "");
 });

@@ -20,20 +20,20 @@ import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 ENGINE = os.environ.get("LOOPGRAPH_WATCHDOG_ENGINE", "chromium")
-LIMIT = 5
+# Room for a browser's start on a loaded machine, which the limit covers too, and no more.
+LIMIT = 15
 
 MADE_TO_HANG = f'''
 
 class MadeToHang:
     @time_limit({LIMIT})
     def test_made_to_hang_in_python(self):
-        self.open()
         while True:
             pass
 
     @time_limit({LIMIT})
     def test_made_to_hang_in_the_browser(self):
-        self.open()
+        self.browser.get("about:blank")
         self.browser.async_script("/* never calls back */")
 
     def test_that_follows_runs_in_a_browser_of_its_own(self):
@@ -43,7 +43,6 @@ class MadeToHang:
     @time_limit({LIMIT})
     def test_made_to_hang_in_c(self):
         import ctypes
-        self.open()
         # A call that keeps the interpreter's lock (a PyDLL's) and never returns, signal or not: a plain
         # mutex locked a second time by the thread that holds it.
         libc, mutex = ctypes.PyDLL(None), ctypes.create_string_buffer(64)
@@ -111,7 +110,8 @@ class WatchdogTest(unittest.TestCase):
         grace = 3
         status, out, took = scratch_run(["made_to_hang_in_c"], grace=grace)
         self.assertEqual(status, 1, out)
-        self.assertIn("Timeout (0:00:08)!", out)
+        # faulthandler's own words, once the limit and the grace period after it have passed.
+        self.assertIn(f"Timeout (0:00:{LIMIT + grace:02d})!", out)
         self.assertIn("in test_made_to_hang_in_c", out)
         self.assertLess(took, LIMIT + grace + 30, out)
 
