@@ -54,3 +54,21 @@ target_link_options(loopgraph_web PRIVATE ${WEB_LINK_OPTIONS} -sENVIRONMENT=work
 # exported where they are written (EMSCRIPTEN_KEEPALIVE); one of them named here draws their object out
 # of the library, which nothing else in the program calls.
 target_link_options(loopgraph_web PRIVATE "-Wl,--undefined=png_index_open")
+
+# loopgraph-checksums.js, never shipped: the WebAssembly's checksums of a file's bytes, printed for the
+# native tests to hold against zlib's (tests/picture/png/checksums_test.cpp, through scripts/web-test.sh).
+add_executable(loopgraph_checksums tests/web/checksums_main.cpp)
+set_target_properties(loopgraph_checksums PROPERTIES OUTPUT_NAME loopgraph-checksums SUFFIX .js)
+target_compile_options(loopgraph_checksums PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${APP_WERROR}>:-Werror>)
+target_link_libraries(loopgraph_checksums PRIVATE loopgraph_core)
+target_link_options(loopgraph_checksums PRIVATE ${WEB_LINK_OPTIONS} -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1)
+
+# loopgraph-codec-bench.js, built only when asked for: the checksums' and deflates' costs in WebAssembly
+# that bench/README.md records.
+add_executable(loopgraph_codec_bench EXCLUDE_FROM_ALL bench/web_codec_bench.cpp)
+set_target_properties(loopgraph_codec_bench PROPERTIES OUTPUT_NAME loopgraph-codec-bench SUFFIX .js)
+target_compile_options(loopgraph_codec_bench PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${APP_WERROR}>:-Werror>)
+target_include_directories(loopgraph_codec_bench SYSTEM PRIVATE ${LIBDEFLATE_INCLUDE_DIR})
+target_link_libraries(loopgraph_codec_bench PRIVATE loopgraph_core)
+target_link_options(loopgraph_codec_bench PRIVATE ${WEB_LINK_OPTIONS} -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1
+                    -sMAXIMUM_MEMORY=4GB)

@@ -1,5 +1,5 @@
 # The one recipe for the libraries that a foreign build compiles itself from Debian's source packages,
-# FreeType and ISA-L: fetched (scripts/debian-source.sh), built and laid out in a prefix as Debian's -dev
+# FreeType and ISA-L, and for WebAssembly libdeflate: fetched (scripts/debian-source.sh), built and laid out in a prefix as Debian's -dev
 # packages lay them out, with the licences of all that the program carries inside it. Sourced, from the
 # project folder, by scripts/windows-deps.sh and scripts/web-deps.sh, which say only what differs for
 # their target, then call build_libraries:
@@ -9,6 +9,8 @@
 #   freetype_cmake  the command that configures FreeType (cmake, or emcmake cmake) and the target's options
 #   isal_make       the variables of ISA-L's own Makefile.unx: arch, compiler, assembler, archiver
 #   licences        name:copyright-file of what else goes into the program (the toolchain's runtimes)
+#   libdeflate_cc   where a target takes libdeflate's CRC-32 too (WebAssembly): the command that compiles it,
+#   libdeflate_ar   and the one that archives it
 # and, where a target needs them, the functions prepare_freetype and prepare_isal, run in a fresh copy of
 # the source before it is built.
 root=$(pwd)
@@ -23,6 +25,9 @@ source scripts/debian-source.sh
 freetype_versions=("$(linux_version libfreetype6)" 2.12.1+dfsg-5+deb12u4 2.12.1+dfsg-5+deb12u3 2.12.1+dfsg-5)
 # ISA-L: the one the Linux build links, so that every build deflates with the same code; then Debian 12's.
 isal_versions=("$(linux_version libisal2)" 2.30.0-5)
+# libdeflate: the one on this system, where there is one (a library of other programs' here), then
+# Debian 12's.
+libdeflate_versions=("$(linux_version libdeflate0)" 1.14-1)
 
 # usage: stamped STAMP FUNCTION [INPUT...]   runs FUNCTION unless STAMP holds the hash of what it would run
 # from: its own text and every input given (the prefix, which its files name, a version, the target's
@@ -83,6 +88,24 @@ build_isal() {
     cp "$source/bin/isa-l.a" "$prefix/lib/libisal.a"
 }
 
+# libdeflate moved from a Makefile (Debian 12's 1.14) to CMake (1.15 on); both compile the sources of lib/
+# as they stand (each processor's own folder holds nothing for another), so the recipe does the same with
+# the target's compiler, whichever release it has.
+build_libdeflate() {
+    echo "Building libdeflate $libdeflate_version for $target"
+    local source=$builds/libdeflate file
+    fresh_copy "$libdeflate_dir" "$source"
+    rm -rf "$source/objects"
+    mkdir -p "$source/objects"
+    for file in "$source"/lib/*.c; do
+        "${libdeflate_cc[@]}" -O2 -I"$source" -c "$file" -o "$source/objects/$(basename "$file" .c).o"
+    done
+    mkdir -p "$prefix/include" "$prefix/lib"
+    rm -f "$prefix/lib/libdeflate.a"
+    "${libdeflate_ar[@]}" rcs "$prefix/lib/libdeflate.a" "$source"/objects/*.o
+    cp "$source/libdeflate.h" "$prefix/include/libdeflate.h"
+}
+
 build_libraries() {
     builds=$(dirname "$prefix")/build
     local tools toolchain_files
@@ -101,12 +124,21 @@ build_libraries() {
     isal_version=$src_version isal_dir=$src_dir
     stamped "$prefix/.libisal" build_isal "$prefix" "$isal_version" "$(declare -f fresh_copy prepare_isal)" \
         "$(declare -p isal_make)" "$tools"
+    local more_licences=()
+    if [ -n "${libdeflate_cc:-}" ]; then
+        fetch_source libdeflate "${libdeflate_versions[@]}"
+        libdeflate_version=$src_version libdeflate_dir=$src_dir
+        stamped "$prefix/.libdeflate" build_libdeflate "$prefix" "$libdeflate_version" "$(declare -f fresh_copy)" \
+            "$(declare -p libdeflate_cc libdeflate_ar)" "$tools"
+        more_licences=("libdeflate:$libdeflate_dir/debian/copyright")
+    fi
 
     # The program carries these libraries inside it, so their licences go wherever it goes: Debian's
     # copyright file of each, for the folder of licences that ships beside it.
     local licences_dir=$prefix/share/licenses entry
     rm -rf "$licences_dir"
-    for entry in "freetype:$freetype_dir/debian/copyright" "isa-l:$isal_dir/debian/copyright" "${licences[@]}"; do
+    for entry in "freetype:$freetype_dir/debian/copyright" "isa-l:$isal_dir/debian/copyright" "${more_licences[@]}" \
+        "${licences[@]}"; do
         mkdir -p "$licences_dir/${entry%%:*}"
         cp "${entry#*:}" "$licences_dir/${entry%%:*}/copyright"
     done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs Debian's emscripten and builds static FreeType and ISA-L for WebAssembly from Debian's own
-# sources into build/web-deps/prefix (run as root), by the recipe of scripts/library-recipe.sh, as
+# Installs Debian's emscripten and builds static FreeType, ISA-L and libdeflate for WebAssembly from
+# Debian's own sources into build/web-deps/prefix (run as root), by the recipe of scripts/library-recipe.sh, as
 # scripts/windows-deps.sh does for Windows. Whatever the same recipe built is kept, so a second run only
 # checks.
 set -euo pipefail
@@ -22,6 +22,10 @@ freetype_cmake=(emcmake cmake -DCMAKE_C_FLAGS=-fwasm-exceptions -DFT_DISABLE_ZLI
 # Upstream's portable build: ISA-L's deflate as plain C. Each compile writes its dependency file, which
 # the compiler cache reads (scripts/ccache.sh).
 isal_make=(arch=noarch CC="ccache emcc -MD" AR=emar)
+# libdeflate for its CRC-32 alone, a table method that WebAssembly runs four times as fast as ISA-L's
+# portable one (bench/README.md); ISA-L's deflate stays.
+libdeflate_cc=(ccache emcc -MD)
+libdeflate_ar=(emar)
 # emscripten's C and C++ runtimes are inside the WebAssembly, and the page ships the DejaVu faces.
 licences=("emscripten:/usr/share/doc/emscripten/copyright" "dejavu:/usr/share/doc/fonts-dejavu-core/copyright")
 
@@ -54,6 +58,13 @@ prepare_isal() {
         s/void\s+gen_icf_map_h1_base\s*\(/uint64_t gen_icf_map_h1_base(/;
         s/void\s+gen_icf_map_lh1\s*\(\s*struct\s+isal_zstream\s*\*\s*stream,\s*struct\s+deflate_icf\s*\*\s*matches_icf_lookup,\s*uint64_t\s+input_size\s*\)\s*\{\s*gen_icf_map_h1_base/uint64_t gen_icf_map_lh1(struct isal_zstream *stream,\n\t\t\t struct deflate_icf *matches_icf_lookup, uint32_t input_size)\n{\n\treturn gen_icf_map_h1_base/;
     ' igzip/igzip_base_aliases.c
+    # Where a match ends, the portable code counts a word's trailing zero bytes with the processor's own
+    # instruction on x86-64 and arm64 only, and elsewhere by a loop of shifts; WebAssembly has the
+    # instruction (i64.ctz), and the deflate takes 12 % less time with it, its bytes the same
+    # (bench/README.md).
+    perl -0pi -e 's/#elif defined\(__x86_64__\) \|\| defined\(__aarch64__\)\n/#elif defined(__x86_64__) || defined(__aarch64__) || defined(__wasm__)\n/g' \
+        igzip/huffman.h
+    grep -q 'defined(__wasm__)' igzip/huffman.h
 }
 
 build_libraries

@@ -58,15 +58,16 @@ cmake -S . -B build/test-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAPP_
 cmake --build build/test-plain -j 2 --target loopgraph loopgraph_tests
 took "building the native tests"
 
-echo "== end-to-end tests: the Node program"
+echo "== end-to-end tests: the Node program, and the WebAssembly's checksums against zlib's"
 # What only a system's own set-up can show is left out: a missing or broken font through fontconfig
 # (the Node program ships its faces, and NodeBuild tests it without them), the widened Linux pipe and an
 # address-space limit, which V8's reservations exceed before any program starts.
 not_for_node=PictureFault.NoFontLeavesLinksAndTheFirstDisc:PictureFault.TextThatCannotBeDrawnStopsTheRunWithAWholeFile
 not_for_node+=:PictureFault.BrokenFontFileEndsCleanly:Run.StandardOutputPipeIsWidened
 not_for_node+=:Picture.ATallOneFitsInTheMemoryOfASmallOne
-LOOPGRAPH_PROGRAM=$root/build/node/loopgraph build/test-plain/loopgraph_tests \
-    --gtest_filter="Run.*:Picture.*:PictureFault.*:NodeBuild.*:-$not_for_node" --gtest_brief=1
+LOOPGRAPH_PROGRAM=$root/build/node/loopgraph LOOPGRAPH_WEB_CHECKSUMS=$root/build/wasm/loopgraph-checksums.js \
+    build/test-plain/loopgraph_tests --gtest_filter="Run.*:Picture.*:PictureFault.*:NodeBuild.*:Checksums.*:-$not_for_node" \
+    --gtest_brief=1
 took "the end-to-end tests"
 
 echo "== the bench matrix: the Node program against the native one, output only"

@@ -16,6 +16,14 @@
 
 namespace picture {
 
+namespace {
+
+// Rows between two reports of progress: a few milliseconds of work, finer than a progress bar shows,
+// where a report for every row cost the page's tallest picture 4 % of its run (bench/README.md).
+constexpr std::uint32_t rows_per_progress = 4096;
+
+}  // namespace
+
 Picture::Picture(ChartItems&& items, TextLines const& text, Fonts& fonts, std::uint32_t height,
                  std::unique_ptr<Canvas> chart, std::unique_ptr<Canvas> strip)
     : m_items(std::move(items)), m_text(text), m_fonts(fonts), m_height(height), m_chart(std::move(chart)),
@@ -51,7 +59,7 @@ std::pair<common::Status, common::Status> Picture::pass(std::function<common::St
     PictureRows rows(*m_chart, *m_strip, text, m_fonts, m_height);
     common::Status written = common::success();
     for (std::uint32_t row = 0; row < m_height; ++row) {
-        common::report_progress(common::Stage::rows, row, m_height);
+        if (row % rows_per_progress == 0) common::report_progress(common::Stage::rows, row, m_height);
         std::uint8_t const* data = rows.next();
         if (written.ok()) written = write(data);
     }

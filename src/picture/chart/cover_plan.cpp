@@ -34,6 +34,38 @@ BasicBox<std::int16_t> narrowed(PixelBox const& box) {
     return {narrow(box.left), narrow(box.top), narrow(box.right), narrow(box.bottom)};
 }
 
+// By index in the path, whether the band from it is in the mask yet. A release needs a bit an index;
+// a checked build keeps each band's ends, to check that every segment from one index is the same band.
+class BandMarks {
+public:
+    explicit BandMarks(std::size_t indices) : m_marks(indices, unmarked) {}
+
+    // Marks the band from the index, between the ends given; false where it was marked already.
+    bool mark(std::size_t index, [[maybe_unused]] std::uint64_t ends) {
+#ifdef APP_CHECKS
+        std::uint64_t& marked = m_marks[index];
+        if (marked != unmarked) {
+            VERIFY(marked == ends);
+            return false;
+        }
+        marked = ends;
+#else
+        if (m_marks[index]) return false;
+        m_marks[index] = true;
+#endif
+        return true;
+    }
+
+private:
+#ifdef APP_CHECKS
+    static constexpr std::uint64_t unmarked = UINT64_MAX;  // no pixel_pair: rows and columns stay below 2^15
+    std::vector<std::uint64_t> m_marks;
+#else
+    static constexpr bool unmarked = false;
+    std::vector<bool> m_marks;
+#endif
+};
+
 }  // namespace
 
 // The walk from the last item drawn back to the first, one step for each kind of item.
@@ -44,7 +76,7 @@ public:
         : m_plan(plan), m_chart(chart), m_fonts(fonts), m_items(items), m_box(chart.box()),
           m_mask(m_box, last_covers),
           m_disc_on(static_cast<std::size_t>(m_box.height()) * static_cast<std::size_t>(m_box.right)),
-          m_band_from(items.path_length(), no_band) {}
+          m_band_from(items.path_length()) {}
 
     bool operator()(ChartItem const& item, std::uint64_t time) {
         std::visit([&](auto const& each) { step(each, time); }, item);
@@ -53,8 +85,6 @@ public:
     CoverMask const& mask() const { return m_mask; }
 
 private:
-    static constexpr std::uint64_t no_band = UINT64_MAX;  // no pixel_pair: rows and columns stay below 2^15
-
     // An opaque item shows where it adds to the mask.
     template <class Spans>
     void opaque(Spans&& spans, std::uint64_t time) {
@@ -88,12 +118,7 @@ private:
             m_plan.m_shows[time] = true;
             return;
         }
-        std::uint64_t& band = m_band_from[*segment.path_index];
-        if (band != no_band) {
-            VERIFY(band == ends);
-            return;
-        }
-        band = ends;
+        if (!m_band_from.mark(*segment.path_index, ends)) return;
         opaque([&](auto const& visit) { band_spans(segment.from, segment.to, segment_width, m_box, visit); }, time);
     }
 
@@ -134,7 +159,7 @@ private:
     PixelBox m_box;
     CoverMask m_mask;
     std::vector<bool> m_disc_on;             // by pixel: a disc there is in the mask
-    std::vector<std::uint64_t> m_band_from;  // by index in the path: the ends of its band in the mask, or no_band
+    BandMarks m_band_from;                   // by index in the path: its band is in the mask
     std::unordered_set<std::uint64_t> m_joined;  // the ends of every segment, as pixel_pair gives them
 };
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "picture/paint/geometry.h"
+#include "picture/png/checksums.h"
 
 namespace picture {
 namespace {
@@ -26,6 +27,11 @@ constexpr std::uint8_t filter_none = 0;
 constexpr std::uint8_t history_byte = 0xFF;
 static_assert(history_byte != filter_none);
 static_assert(sizeof(isal_dict) <= png_batch_bytes, "the history is built in the batch");
+
+// The zlib stream around igzip's deflate is ours, so that its Adler-32 is summed where the checksum is
+// fastest: a window of 32 KiB (CMF 0x78) and no preset dictionary, the header igzip itself writes.
+constexpr std::uint8_t zlib_header[] = {0x78, 0x01};
+constexpr std::size_t zlib_trailer_bytes = 4;
 
 constexpr std::uint32_t max_dimension = 0x7FFF'FFFF;
 constexpr std::uint32_t max_row_pixels = 0xFFFF'FFFF / bytes_per_pixel;
@@ -59,7 +65,7 @@ std::uint8_t* put_signature(std::uint8_t* out) {
 std::uint8_t* seal_chunk(std::uint8_t* chunk, char const (&type)[5], std::uint32_t data_bytes) {
     put_be32(chunk, data_bytes);
     std::copy_n(type, 4, chunk + 4);
-    return put_be32(chunk + 8 + data_bytes, crc32_gzip_refl(0, chunk + 4, 4 + std::uint64_t{data_bytes}));
+    return put_be32(chunk + 8 + data_bytes, crc32(crc32_start, {chunk + 4, 4 + std::size_t{data_bytes}}));
 }
 
 // IHDR: the picture's size and how its pixels are stored.
@@ -141,9 +147,12 @@ PngEncoder::PngEncoder(std::uint32_t width, std::uint32_t height, PngSink sink, 
     m_stream->level = deflate_level;
     m_stream->level_buf = m_level_buffer;
     m_stream->level_buf_size = level_buffer_bytes;
-    m_stream->gzip_flag = IGZIP_ZLIB;
+    m_stream->gzip_flag = IGZIP_DEFLATE;  // raw: the zlib header and trailer are put around it here
     m_idat_start = static_cast<std::size_t>(put_ihdr(put_signature(m_out), width, height) - m_out);
     start_idat();
+    // The first chunk is empty, so its room holds the header.
+    m_stream->next_out = std::copy(std::begin(zlib_header), std::end(zlib_header), m_stream->next_out);
+    m_stream->avail_out -= sizeof zlib_header;
 }
 
 void PngEncoder::start_idat() {
@@ -166,6 +175,7 @@ common::Status PngEncoder::send_idat() {
 }
 
 common::Status PngEncoder::compress(std::uint8_t const* bytes, std::size_t count, bool end_of_stream) {
+    m_adler = adler32(m_adler, {bytes, count});
     m_stream->next_in = const_cast<std::uint8_t*>(bytes);  // igzip only reads its input
     m_stream->avail_in = static_cast<std::uint32_t>(count);
     m_stream->end_of_stream = end_of_stream ? 1 : 0;
@@ -175,6 +185,20 @@ common::Status PngEncoder::compress(std::uint8_t const* bytes, std::size_t count
             if (common::Status sent = send_idat(); !sent.ok()) return sent;
         if (int rc = isal_deflate(m_stream); rc != COMP_OK)
             return fail(common::Error{"isal_deflate failed, error " + std::to_string(rc)});
+    }
+    return common::success();
+}
+
+// The stream's last bytes, the Adler-32 of all it holds, where the deflate ended: in the current chunk,
+// and in the next one for what does not fit.
+common::Status PngEncoder::put_trailer() {
+    std::uint8_t trailer[zlib_trailer_bytes];
+    put_be32(trailer, m_adler);
+    for (std::uint8_t const byte : trailer) {
+        if (m_stream->avail_out == 0)
+            if (common::Status sent = send_idat(); !sent.ok()) return sent;
+        *m_stream->next_out++ = byte;
+        --m_stream->avail_out;
     }
     return common::success();
 }
@@ -209,6 +233,7 @@ common::Status PngEncoder::finish() {
                                   " rows were given"});
     m_finished = true;
     if (common::Status status = compress_batch(true); !status.ok()) return status;
+    if (common::Status status = put_trailer(); !status.ok()) return status;
     std::uint8_t* const idat = m_out + m_idat_start;
     auto const idat_data = static_cast<std::uint32_t>(png_idat_bytes - m_stream->avail_out);
     std::uint8_t* const end = put_iend(seal_chunk(idat, "IDAT", idat_data));

@@ -1,6 +1,7 @@
 #pragma once
 // The PNG encoding of a picture, in memory: rows in, the bytes of the file out to a sink as they are made.
-// The container is ours (signature, IHDR, IDAT chunks, IEND); ISA-L's igzip makes the zlib stream.
+// The container is ours (signature, IHDR, IDAT chunks, IEND), and so is the zlib stream's frame, its
+// header and Adler-32; ISA-L's igzip makes the deflate stream inside it.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "common/pages.h"
 #include "common/result.h"
+#include "picture/png/checksums.h"
 
 namespace picture {
 
@@ -24,9 +26,15 @@ static_assert(png_idat_bytes <= 0x7FFF'FFFF, "a PNG chunk holds at most 2^31 - 1
 using PngSink = std::function<common::Status(std::span<std::uint8_t const> bytes)>;
 
 // Bytes of rows, each with its filter byte, that go to igzip in one input. igzip keeps the last 32 KiB
-// of its input by moving them down after every call: rows gathered cost one copy each, not many
-// (bench/README.md).
+// of its input by moving them down after every call: rows gathered cost one copy each, not many. Its
+// portable code, in WebAssembly, takes 8 % less time on a tall picture in batches of 1 MiB; the native
+// build keeps the size it was measured with, as the batches cut the stream's blocks and its files' bytes
+// follow them (bench/README.md).
+#ifdef __EMSCRIPTEN__
+inline constexpr std::size_t png_batch_bytes = std::size_t{1} << 20;
+#else
 inline constexpr std::size_t png_batch_bytes = std::size_t{256} << 10;
+#endif
 
 // One 8-bit RGB picture, not interlaced, its rows filtered with filter type None and compressed as one
 // zlib stream. The signature and IHDR go out with the first full IDAT chunk, or at the end.
@@ -57,6 +65,7 @@ private:
     static common::Result<std::unique_ptr<PngEncoder>> start(std::unique_ptr<PngEncoder> encoder);
     common::Status compress(std::uint8_t const* bytes, std::size_t count, bool end_of_stream);
     common::Status compress_batch(bool end_of_stream);
+    common::Status put_trailer();
     common::Status send_idat();
     void start_idat();
     common::Status fail(common::Error error);
@@ -72,6 +81,7 @@ private:
     std::uint8_t* m_level_buffer;
     std::uint8_t* m_batch;  // png_batch_bytes
     std::size_t m_batch_used = 0;
+    std::uint32_t m_adler = adler32_start;  // of every byte given to igzip so far
     // The bytes not yet handed on: the signature and IHDR until the first chunk goes, then the IDAT
     // chunk that deflate writes its output into, in place after the chunk's length and type.
     std::uint8_t* m_out;

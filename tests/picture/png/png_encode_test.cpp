@@ -105,6 +105,45 @@ TEST(PngEncoder, DecodesToTheRowsGiven) {
     }
 }
 
+// The zlib stream's last four bytes, its Adler-32, follow igzip's deflate; where the deflate ends
+// within four bytes of a chunk's end they run on into one more IDAT chunk, which must still decode.
+// Noise one pixel wide moves the stream's end a few bytes a row: the height is found where the last
+// chunk holds only the end of the Adler-32.
+TEST(PngEncoder, PutsTheAdler32AcrossTwoChunks) {
+    auto last_chunk = [](std::uint32_t height) {
+        auto canvas = make_canvas(1, height);
+        paint_noise(*canvas);
+        common::Result<std::string> const file = encode(*canvas);
+        if (!file.ok()) throw std::runtime_error(file.error().message);
+        support::DecodedPng png = support::decode_png(file.value());
+        EXPECT_TRUE(png.ok()) << png.error;
+        EXPECT_EQ(support::first_difference(png, *canvas), "");
+        std::size_t data = 0;
+        for (support::PngChunk const& chunk : png.chunks)
+            if (chunk.type == "IDAT") data += chunk.length;
+        return std::pair{data, png};
+    };
+    // The stream grows by a few bytes a row: steps towards two bytes past a chunk's end, then a look
+    // either side, since a row may step over the three places that count.
+    std::uint32_t const first = picture::png_idat_bytes / 4;
+    double const step = (double(last_chunk(first + 1000).first) - double(last_chunk(first).first)) / 1000;
+    std::uint32_t aim = first;
+    for (int tries = 0; tries < 8; ++tries) {
+        auto const past = static_cast<std::int64_t>((last_chunk(aim).first + picture::png_idat_bytes / 2) %
+                                                    picture::png_idat_bytes) - std::int64_t{picture::png_idat_bytes / 2} - 2;
+        if (past > -8 && past < 8) break;
+        aim = static_cast<std::uint32_t>(aim - static_cast<std::int64_t>(double(past) / step));
+    }
+    for (std::uint32_t height = aim - 8; height < aim + 8; ++height) {
+        auto const [data, png] = last_chunk(height);
+        if (data % picture::png_idat_bytes == 0 || data % picture::png_idat_bytes >= 4) continue;
+        EXPECT_EQ(support::format_problem(png, 1, height), "");
+        EXPECT_EQ(idat_split_problem(png), "");
+        return;
+    }
+    FAIL() << "no height near " << aim << " ends the deflate within four bytes of a chunk's end";
+}
+
 // Flat rows shrink over a hundredfold (deflate's longest match, 258 bytes, takes a code of about two
 // bytes); noise cannot shrink, so deflate stores it, at a few bytes per 64 KiB block.
 TEST(PngEncoder, CompressesFlatRowsAndStoresNoise) {
