@@ -353,7 +353,7 @@ function showInViewer({ width, height }, session) {
   const place = placeOf(location.hash);
   const drawn = pictureView.show({
     width, height,
-    rows: (first, end) => session.ask("rows", first, end),
+    rows: (first, end, into) => session.ask("rows", first, end, into),
     overview: (overviewWidth, overviewHeight) => session.ask("overview", overviewWidth, overviewHeight),
   }, place?.kind === "row" ? place.number : 0);
   ui.pictureViewer.hidden = !drawn;

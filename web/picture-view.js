@@ -4,9 +4,11 @@
 // overview of the whole height, scaled down, beside it.
 //
 //   const view = new PictureView({ canvas, overview, place, onPlace });
-//   view.show(source, row)    source: { width, height, rows(first, end) -> Promise<Uint8ClampedArray>
-//                             (RGBA, (end - first) x width x 4 bytes), overview(width, height) ->
-//                             Promise<Uint8ClampedArray> (RGBA, optional) }; row: the first row to show
+//   view.show(source, row)    source: { width, height, rows(first, end, into) -> Promise<Uint8ClampedArray>
+//                             (RGBA, (end - first) x width x 4 bytes; into, where given, is the array of
+//                             a band no longer kept, handed over for the answer to fill rather than a new
+//                             one), overview(width, height) -> Promise<Uint8ClampedArray> (RGBA,
+//                             optional) }; row: the first row to show
 //   view.goTo(row, { quiet }) the top row of the view, clamped to the picture; quiet: onPlace is not told
 //   view.clear()
 // The canvas is the view: its height is the rows shown, and it takes the keyboard (arrows, Page Up and
@@ -18,6 +20,9 @@
 const bandRows = 256;
 // Bands kept, nearest the place shown first: 48 bands are 39 MB at graph.png's width.
 const keptBands = 48;
+// The arrays of bands let go, kept to be filled again: a scroll that made a new array for every band left
+// hundreds of MiB of them for the engine to collect in its own time (bench/README.md).
+const spareBands = 8;
 // What an arrow key moves: one line of graph.png's loop list.
 const stepRows = 40;
 
@@ -32,6 +37,7 @@ export class PictureView {
     this.source = null;
     this.top = 0;
     this.bands = new Map();      // band number -> ImageData, or a Promise while it is fetched
+    this.spare = [];             // the pixels of whole bands let go, to be filled again
     this.generation = 0;         // a new picture makes every answer for an older one moot
     this.frame = 0;
     this.overviewImage = null;
@@ -61,6 +67,7 @@ export class PictureView {
     this.generation++;
     this.source = null;
     this.bands.clear();
+    this.spare = [];
     this.overviewImage = null;
     this.top = 0;
     delete this.canvas.dataset.shown;
@@ -132,7 +139,8 @@ export class PictureView {
     if (!this.source || band < 0 || first >= this.source.height || this.bands.has(band)) return;
     const generation = this.generation;
     const end = Math.min(this.source.height, first + bandRows);
-    const pending = this.source.rows(first, end).then((pixels) => {
+    const into = end - first === bandRows ? this.spare.pop() : undefined;
+    const pending = this.source.rows(first, end, into).then((pixels) => {
       if (generation !== this.generation) return;
       this.bands.set(band, new ImageData(pixels, this.source.width, end - first));
       this.forgetFarBands();
@@ -150,7 +158,11 @@ export class PictureView {
     const here = this.top / bandRows;
     const far = [...this.bands.keys()].filter((band) => this.bands.get(band) instanceof ImageData)
       .sort((a, b) => Math.abs(b - here) - Math.abs(a - here));
-    for (const band of far.slice(0, this.bands.size - keptBands)) this.bands.delete(band);
+    for (const band of far.slice(0, this.bands.size - keptBands)) {
+      const image = this.bands.get(band);
+      this.bands.delete(band);
+      if (image.height === bandRows && this.spare.length < spareBands) this.spare.push(image.data);
+    }
   }
 
   showPlace() {

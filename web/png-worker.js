@@ -14,8 +14,9 @@ let png = null;
 let restartRows = [];
 
 const answers = {
-  rows(first, end) {
-    return png.rows(first, end);
+  // Into the array that the page handed over, where it did, which goes back to it filled.
+  rows(first, end, into) {
+    return png.rows(first, end, into);
   },
 
   // The whole picture scaled down to width x height. Each row of the overview shows the row nearest above

@@ -60,7 +60,9 @@ function failed(message) {
 
 // A finished run's worker, asked for parts of what the run made (session-answers.js names the questions):
 // ask(method, ...args) -> Promise of the answer, which rejects with the program's words where it cannot be
-// had, and once the session is closed. close() ends the worker and everything it held.
+// had, and once the session is closed. An argument that is a typed array is handed over, not copied: its
+// buffer goes to the worker, to be filled and given back as the answer (a band of rows, say), and is empty
+// here meanwhile. close() ends the worker and everything it held.
 export class Session {
   constructor(worker) {
     this.worker = worker;
@@ -88,7 +90,7 @@ export class Session {
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
       this.asked.set(id, { resolve, reject });
-      this.worker.postMessage({ type: "ask", id, method, args });
+      this.worker.postMessage({ type: "ask", id, method, args }, args.filter(ArrayBuffer.isView).map((view) => view.buffer));
     });
   }
 

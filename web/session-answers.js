@@ -13,9 +13,10 @@ const answers = {
     return bytes(session.reportLines(first, end));
   },
 
-  // graph.png's rows [first, end), as RGBA pixels for an ImageData.
-  rows(session, first, end) {
-    return bytes(session.rows(first, end, { alpha: true }));
+  // graph.png's rows [first, end), as RGBA pixels for an ImageData: in into, where the page handed one
+  // over, which goes back to it filled.
+  rows(session, first, end, into) {
+    return bytes(session.rows(first, end, { alpha: true, into }));
   },
 
   // The whole picture scaled down to width x height, as RGBA pixels: row j shows the picture's row at the
