@@ -82,6 +82,9 @@ export class PictureView {
       // A canvas given a new size is blank until it is drawn again.
       this.canvas.height = rows;
       delete this.canvas.dataset.shown;
+      // A view grown at the picture's end moves up, so that it never reaches past the last row: a view made
+      // while the viewer was hidden had 600 rows, and one at the end kept its top when it grew to 640.
+      if (this.top > this.source.height - rows) this.goTo(this.source.height - rows);
       this.redraw();
     }
   }
