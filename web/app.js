@@ -469,9 +469,10 @@ function searchedId(text) {
   return id < 1n << 64n ? id.toString() : null;
 }
 
-// The candidate the report's view stands at: the one whose lines hold its top line, from 0.
+// The first candidate whose header is in the report's view, from 0: the view shows a line above a candidate
+// it goes to, the empty line of the one before, which is not in view for this.
 function candidateInView() {
-  return Math.max(0, Math.floor((reportView.top - 1) / 3));
+  return Math.max(0, Math.ceil((reportView.top - 1) / 3));
 }
 
 let searching = null;  // the search under way: { cancelled }
@@ -497,8 +498,9 @@ async function search(direction) {
   }
   const id = kind === "loops" ? null : searchedId(text);
   if (kind !== "loops" && id === null) return say("Give an id: plain digits, 0 to 18446744073709551615.");
-  // From the last match of the same search on, or else from the candidate in view.
-  const at = lastMatch?.query === query ? lastMatch.candidate : candidateInView() - (direction > 0 ? 1 : -1);
+  // From the last match of the same search on, or else from the candidate in view on (Next) or before it
+  // (Previous).
+  const at = lastMatch?.query === query ? lastMatch.candidate : candidateInView() - (direction > 0 ? 1 : 0);
   const from = at + direction;
   const thisSearch = searching = { cancelled: false };
   const slow = setTimeout(() => { if (searching === thisSearch) ui.searchCancel.hidden = false; }, 300);
