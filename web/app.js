@@ -437,9 +437,21 @@ function clear() {
 
 // --- the place in the address: the views write theirs as they move, and go where an edited address says
 
+let placeLater = 0;  // a place that the browser refused to write yet, written once it allows
+
 function setPlace(place) {
+  clearTimeout(placeLater);
   const hash = withPlace(location.hash, place);
-  if (hash !== location.hash) history.replaceState(null, "", hash || location.pathname + location.search);
+  if (hash === location.hash) return;
+  // Browsers allow only so many changes of the address in 10 seconds, which a search stepped through
+  // quickly reaches: past 100 WebKit throws a SecurityError, past 200 Chromium leaves the address as it
+  // was. The view goes on as ever, and the address takes its place once the browser allows it again.
+  try {
+    history.replaceState(null, "", hash || location.pathname + location.search);
+  } catch {
+    // refused: tried again below
+  }
+  if (location.hash !== hash) placeLater = setTimeout(() => setPlace(place), 1000);
 }
 
 function goToPlace() {
