@@ -4,7 +4,7 @@
 import { loadAssets } from "./assets.js";
 import { asTheBoxShowsIt, diagnosticNote, textOf } from "./data-text.js";
 import { dataOfLink, linkChars, linkTo } from "./link.js";
-import { reportFiles } from "./report-files.js";
+import { runFiles } from "./run-files.js";
 import { headBytes, reportEnds } from "./report-view.js";
 import { PictureView } from "./picture-view.js";
 import { placeOf, withPlace } from "./place.js";
@@ -353,7 +353,7 @@ function showInViewer({ width, height }, session) {
   const place = placeOf(location.hash);
   const drawn = pictureView.show({
     width, height,
-    rows: (first, end) => session.ask("rows", first, end),
+    rows: (first, end, into) => session.ask("rows", first, end, into),
     overview: (overviewWidth, overviewHeight) => session.ask("overview", overviewWidth, overviewHeight),
   }, place?.kind === "row" ? place.number : 0);
   ui.pictureViewer.hidden = !drawn;
@@ -404,9 +404,9 @@ async function run() {
   try {
     const data = await dataForRun();
     const { module, fonts } = await loadAssets();
-    const reportFile = await reportFiles.next();
+    const files = await runFiles.next();
     end = signal.aborted ? { type: "cancelled" } : await runLoopgraph(data, {
-      module, fonts, reportFile, signal,
+      module, fonts, files, signal,
       onProgress(progress) { thisRun.progressed = true; showProgress(progress); },
       onCounted: showCounted,
       onReport: showReport,

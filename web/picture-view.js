@@ -4,8 +4,9 @@
 // overview of the whole height, scaled down, beside it.
 //
 //   const view = new PictureView({ canvas, overview, place, onPlace });
-//   view.show(source, row)    source: { width, height, rows(first, end) -> Promise<Uint8ClampedArray>
-//                             (RGBA, (end - first) x width x 4 bytes), overview(width, height) ->
+//   view.show(source, row)    source: { width, height, rows(first, end, into) -> Promise<Uint8ClampedArray>
+//                             (RGBA, (end - first) x width x 4 bytes; into: an ArrayBuffer of a band let
+//                             go, for the source to fill, or null), overview(width, height) ->
 //                             Promise<Uint8ClampedArray> (RGBA, optional) }; row: the first row to show
 //   view.goTo(row, { quiet }) the top row of the view, clamped to the picture; quiet: onPlace is not told
 //   view.clear()
@@ -16,8 +17,11 @@
 
 // Rows fetched at once: a band costs 800 KB of RGBA at graph.png's width, and one answer from the worker.
 const bandRows = 256;
-// Bands kept, nearest the place shown first: 48 bands are 39 MB at graph.png's width.
+// Bands kept, nearest the place shown first: 48 bands are 39 MB at graph.png's width. A band let go
+// gives its buffer to the next one fetched, so that a scroll through the whole picture allocates no more
+// than these: a new buffer for every band left the engines' collectors hundreds of MB behind.
 const keptBands = 48;
+const pooledBuffers = 8;
 // What an arrow key moves: one line of graph.png's loop list.
 const stepRows = 40;
 
@@ -32,6 +36,7 @@ export class PictureView {
     this.source = null;
     this.top = 0;
     this.bands = new Map();      // band number -> ImageData, or a Promise while it is fetched
+    this.pool = [];              // buffers of bands let go, for the next ones
     this.generation = 0;         // a new picture makes every answer for an older one moot
     this.frame = 0;
     this.overviewImage = null;
@@ -54,6 +59,9 @@ export class PictureView {
     this.fit();
     this.goTo(row);
     this.drawOverview();
+    // The slider's values hold from the start, before the first frame draws its marker.
+    this.overview?.setAttribute("aria-valuenow", String(this.top));
+    this.overview?.setAttribute("aria-valuemax", String(Math.max(0, source.height - this.rows)));
     return true;
   }
 
@@ -61,6 +69,7 @@ export class PictureView {
     this.generation++;
     this.source = null;
     this.bands.clear();
+    this.pool = [];
     this.overviewImage = null;
     this.top = 0;
     delete this.canvas.dataset.shown;
@@ -132,7 +141,7 @@ export class PictureView {
     if (!this.source || band < 0 || first >= this.source.height || this.bands.has(band)) return;
     const generation = this.generation;
     const end = Math.min(this.source.height, first + bandRows);
-    const pending = this.source.rows(first, end).then((pixels) => {
+    const pending = this.source.rows(first, end, this.pool.pop() ?? null).then((pixels) => {
       if (generation !== this.generation) return;
       this.bands.set(band, new ImageData(pixels, this.source.width, end - first));
       this.forgetFarBands();
@@ -150,7 +159,11 @@ export class PictureView {
     const here = this.top / bandRows;
     const far = [...this.bands.keys()].filter((band) => this.bands.get(band) instanceof ImageData)
       .sort((a, b) => Math.abs(b - here) - Math.abs(a - here));
-    for (const band of far.slice(0, this.bands.size - keptBands)) this.bands.delete(band);
+    for (const band of far.slice(0, this.bands.size - keptBands)) {
+      const buffer = this.bands.get(band).data.buffer;
+      this.bands.delete(band);
+      if (this.pool.length < pooledBuffers && buffer.byteLength >= bandRows * this.source.width * 4) this.pool.push(buffer);
+    }
   }
 
   showPlace() {

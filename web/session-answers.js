@@ -13,9 +13,10 @@ const answers = {
     return bytes(session.reportLines(first, end));
   },
 
-  // graph.png's rows [first, end), as RGBA pixels for an ImageData.
-  rows(session, first, end) {
-    return bytes(session.rows(first, end, { alpha: true }));
+  // graph.png's rows [first, end), as RGBA pixels for an ImageData; into: a buffer of the page's to fill
+  // and send back, where it has the room, so that the view's bands cost no new memory as it scrolls.
+  rows(session, first, end, into = null) {
+    return bytes(session.rows(first, end, { alpha: true, into: into && new Uint8ClampedArray(into) }));
   },
 
   // The whole picture scaled down to width x height, as RGBA pixels: row j shows the picture's row at the

@@ -47,8 +47,9 @@
 //                               (1) that holds the id, or the last numbered from or before (-1)
 //   loopsHolding(id, from, direction)      -> Number | null: the same among the good loops, from a
 //                               candidate number; the loop's index in the loop list
-//   rows(first, end, { alpha }) -> Uint8ClampedArray: graph.png's rows [first, end), red, green, blue,
-//                               and with alpha: true an alpha of 255 (for ImageData); costs the rows
+//   rows(first, end, { alpha, into }) -> Uint8ClampedArray: graph.png's rows [first, end), red, green,
+//                               blue, and with alpha: true an alpha of 255 (for ImageData); costs the
+//                               rows. into: a Uint8ClampedArray to fill where it has the room
 //   loopAloneHeight(i), loopAloneRows(i, first, end, { alpha }), loopAlonePng(i) -> Uint8Array,
 //   loopAloneFailure(i) -> String: loop i alone in graph.png's layout: every link and node as there, that
 //                               loop's segments and discs in its colours there, and a loop list of the
@@ -164,10 +165,16 @@ class Session {
   }
 
   // The answer of the last call, copied out of the program's memory, whose buffer moves as it grows.
-  answer(size, Type = Uint8Array) {
+  // into: an array of Type to copy it into where it has the room, so that a caller that asks again and
+  // again reuses its buffers; its first size bytes are returned.
+  answer(size, Type = Uint8Array, into = null) {
     const at = this.program._loopgraph_answer(this.handle);
     const bytes = heap(this.program);
     if (size < 0) throw new Error(new TextDecoder().decode(bytes.slice(at, bytes.indexOf(0, at))) || "no answer");
+    if (into && into.length >= size) {
+      into.set(bytes.subarray(at, at + size));
+      return into.subarray(0, size);
+    }
     return new Type(bytes.slice(at, at + size).buffer);
   }
 
@@ -196,8 +203,8 @@ class Session {
   candidatesHolding(id, from, direction) { return found(this.call("candidate_holding", ...idHalves(id), from, direction >= 0 ? 1 : 0)); }
   loopsHolding(id, from, direction) { return found(this.call("loop_holding", ...idHalves(id), from, direction >= 0 ? 1 : 0)); }
 
-  rows(first, end, { alpha = false } = {}) {
-    return this.answer(this.call("rows", first, end, alpha ? 4 : 3), Uint8ClampedArray);
+  rows(first, end, { alpha = false, into = null } = {}) {
+    return this.answer(this.call("rows", first, end, alpha ? 4 : 3), Uint8ClampedArray, into);
   }
 
   loopAloneHeight(i) { return this.checked(this.call("loop_alone_height", i)); }

@@ -224,7 +224,7 @@ class PageTests:
         if first == second:
             return
         if len(first) != len(second):
-            where = f"{len(first)} items against {len(second)}"
+            where = f"{len(first)} items against {len(second)}: {brief(first, 600)} against {brief(second, 600)}"
         else:
             at = next(i for i, (a, b) in enumerate(zip(first, second)) if a != b)
             where = f"item {at} differs: {brief(first[at])} against {brief(second[at])}"
@@ -1128,7 +1128,7 @@ class PageTests:
         self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
         self.assert_same_pixels(Png(self.download("picture-download")), Png(self.native(EXAMPLE).png))
 
-    def test_without_web_locks_no_report_file_is_left_behind(self):
+    def test_without_web_locks_no_file_of_a_run_is_left_behind(self):
         self.open(without=["locks"])
         if not self.script("return !!navigator.storage?.getDirectory"):
             self.skipTest(f"{self.engine} has no private file system to leave files in")
@@ -1140,7 +1140,7 @@ class PageTests:
             "const done = arguments[0]; (async () => { const names = [];"
             "for await (const name of (await navigator.storage.getDirectory()).keys()) names.push(name);"
             "return names; })().then(done, (e) => done([String(e)]));")
-        self.assertEqual([name for name in left if name.startswith("report-")], [])
+        self.assertEqual([name for name in left if name.startswith(("report-", "graph-"))], [])
 
     def test_the_licences_open_as_text(self):
         self.open()
