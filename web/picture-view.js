@@ -59,7 +59,9 @@ export class PictureView {
     this.fit();
     this.goTo(row);
     this.drawOverview();
-    // The slider's values hold from the start, before the first frame draws its marker.
+    // The place, and the slider's values, hold from the start, before the first frame draws its rows: the
+    // page never moves under a pointer once it has said that the run is over.
+    this.showPlace();
     this.overview?.setAttribute("aria-valuenow", String(this.top));
     this.overview?.setAttribute("aria-valuemax", String(Math.max(0, source.height - this.rows)));
     return true;

@@ -253,9 +253,20 @@ class PageTests:
     def open(self, fragment="", without=None, ready=True):
         """Opens the page: as it ships, or with the tests' hooks and without the features named (a list of
         page_server.FEATURES), and waits until it says it is ready, unless told not to."""
+        # The page being left says it is not ready, so that only the new one's word counts.
+        with contextlib.suppress(engines.ScriptError):
+            self.browser.script("if (document.body) delete document.body.dataset.ready")
         self.browser.get(self.server.url(without) + fragment)
         if ready:
-            self.wait_for(lambda: self.browser.script("return document.body.dataset.ready") == "true", 30)
+            self.wait_for(self.page_ready, 30)
+
+    def page_ready(self):
+        # Firefox's navigation may say it is complete while the new document is not yet there, and a
+        # script then finds no body: that is a page not ready yet.
+        try:
+            return self.browser.script("return document.body?.dataset.ready") == "true"
+        except engines.ScriptError:
+            return False
 
     def wait_for(self, condition, seconds):
         deadline = time.monotonic() + seconds
@@ -561,7 +572,7 @@ class PageTests:
         self.assertIn("#data=", link)
         self.browser.get("about:blank")
         self.browser.get(link)
-        self.wait_for(lambda: self.script("return document.body.dataset.ready") == "true", 30)
+        self.wait_for(self.page_ready, 30)
         self.assertEqual(self.value("data").encode(), MALFORMED)
         self.script(
             "const transfer = new DataTransfer();"
