@@ -15,12 +15,12 @@ import test from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import zlib from "node:zlib";
 
+import { builtPage } from "./built-page.mjs";
 import { loadProgram } from "../../web/session-program.js";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const native = process.env.LOOPGRAPH_NATIVE ?? path.join(root, "build/test-plain/loopgraph");
-const web = path.join(root, "build/web");
-const assets = path.join(web, fs.readdirSync(web).find((name) => name.startsWith("v-")));
+const assets = builtPage();
 const script = path.join(assets, "loopgraph-web.js");
 const width = 800;
 
