@@ -31,8 +31,9 @@
 //                               reached }: of the report as far as the run got (reached: 0 nothing,
 //                               1 "Starting...", 2 the candidates, 3 the loop list, 4 graph.png saved,
 //                               5 done); pictureHeight 0 when no picture was drawn
-//   reportLines(first, end)   -> Uint8Array: report lines [first, end), each with its line feed, cut to
-//                               what the run printed. Line 0 is "Starting...", candidate k has lines
+//   reportLines(first, end, into) -> Uint8Array: report lines [first, end), each with its line feed, cut
+//                               to what the run printed; in into's buffer where it has room for them (a
+//                               buffer used again, chunk after chunk, costs no new memory). Line 0 is "Starting...", candidate k has lines
 //                               1 + 3k (header), 2 + 3k (verdict), 3 + 3k (empty); then "List of loops:",
 //                               a line per good loop, an empty line, "Graph saved to graph.png",
 //                               "Job done...". Costs the bytes returned.
@@ -164,14 +165,19 @@ class Session {
   }
 
   // The answer of the last call, copied out of the program's memory, whose buffer moves as it grows.
-  answer(size, Type = Uint8Array) {
+  answer(size, Type = Uint8Array, into = null) {
     const at = this.program._loopgraph_answer(this.handle);
     const bytes = heap(this.program);
     if (size < 0) throw new Error(new TextDecoder().decode(bytes.slice(at, bytes.indexOf(0, at))) || "no answer");
-    return new Type(bytes.slice(at, at + size).buffer);
+    if (!into) return new Type(bytes.slice(at, at + size).buffer);
+    // A buffer to be used again has room to spare, so that a chunk a little longer than the last still fits.
+    const buffer = into.buffer.byteLength >= size ? into.buffer : new ArrayBuffer(2 * size);
+    const answer = new Type(buffer, 0, size);
+    answer.set(bytes.subarray(at, at + size));
+    return answer;
   }
 
-  reportLines(first, end) { return this.answer(this.call("report_lines", first, end)); }
+  reportLines(first, end, into = null) { return this.answer(this.call("report_lines", first, end), Uint8Array, into); }
   candidates(first, end) { return this.answer(this.call("candidates", first, end)); }
   verdict(k) { return verdicts[this.call("verdict", k)] ?? null; }
   loopLines(first, end) { return this.answer(this.call("loop_lines", first, end)); }

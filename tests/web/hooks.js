@@ -122,6 +122,19 @@
         return fetchOf.call(this, input, ...rest);
       };
     },
+    // A browser that lets the page store little: 1 MiB of quota, none of it used, as a small disk or a
+    // private window gives.
+    smallQuota() {
+      const storage = globalThis.StorageManager?.prototype;
+      if (storage?.estimate) storage.estimate = () => Promise.resolve({ quota: 1 << 20, usage: 0 });
+    },
+    // A save-file picker answered at once, as a user picks a file: it gives a file of the private file
+    // system, saved-report.txt, which the test then reads (headless Chromium's own picker cannot be answered).
+    savePicker() {
+      if (realm !== "page" || !globalThis.StorageManager?.prototype.getDirectory) return;
+      globalThis.showSaveFilePicker = async () =>
+        (await navigator.storage.getDirectory()).getFileHandle("saved-report.txt", { create: true });
+    },
     // The server's own faults (page_server.py), which nothing here brings.
     wasmType() {},
     exampleMissing() {},
