@@ -282,7 +282,7 @@ async function show(end, thisRun) {
   else if (!thisRun.progressed) ui.progressLabel.textContent = "Finished";
   try {
     shown = { session: end.session, counts: end.counts, layout: end.loopListRows };
-    reportDownload.show(end.report, end.session, end.counts);
+    await reportDownload.show(end.report, end.session, end.counts);
     showSummary(end.counts);
     showReportLines(end.counts);
     if (end.picture) showPicture(end);

@@ -89,6 +89,17 @@ function serve(offer, port, worker) {
 
 listen();
 
+// Whether a service worker controls the page and serves reports: a link that it does not serve would take
+// the page itself to the server's answer, and the run with it.
+async function servedHere() {
+  if (!navigator.serviceWorker?.controller) return false;
+  try {
+    return (await fetch(new URL("report-stream/", document.baseURI), { method: "HEAD" })).status === 204;
+  } catch {
+    return false;
+  }
+}
+
 // The session's report lines, written into a spare buffer where there is one, which goes to the worker.
 function askOf(session) {
   return (first, end, spare) => session.askWith(spare ? [spare.buffer] : [], "reportText", first, end, spare);
@@ -108,7 +119,7 @@ export class ReportDownload {
     });
   }
 
-  show(report, session, counts) {
+  async show(report, session, counts) {
     this.clear();
     this.shown = { report, session, counts, id: null, url: null };
     if (report.whole) {
@@ -120,15 +131,18 @@ export class ReportDownload {
       return;
     }
     this.size.textContent += ` The whole report is not kept: ${report.lost}.`;
-    this.offer();
+    await this.offer();
   }
 
   // What can still write the report whole: the service worker, the save-file picker, or neither.
-  offer() {
-    const { session, counts } = this.shown;
+  async offer() {
+    const shown = this.shown;
+    const { session, counts } = shown;
     const bytes = `report.txt, ${number.format(counts.reportBytes)} bytes`;
+    const served = await servedHere();
+    if (this.shown !== shown) return;
     this.save.hidden = this.link.hidden = this.note.hidden = true;
-    if (navigator.serviceWorker?.controller) {
+    if (served) {
       const id = crypto.randomUUID();
       offered.set(id, { ask: askOf(session), counts,
                         onProgress: () => this.showStreams() });
@@ -147,10 +161,11 @@ export class ReportDownload {
       this.say("This page writes the report again into the file you pick, from the run it keeps: keep the page " +
                "open until it is saved.");
     } else {
-      this.size.textContent += ` This browser gives the page neither a service worker to serve it as a file nor ` +
-        `a save-file picker to write it to, so it cannot be downloaded whole here: the page keeps its first and ` +
-        `last ${number.format(headBytes >> 10)} KiB, and a report of up to ${memoryReportBytes >> 20} MiB whole in ` +
-        `memory. Every line of it shows in the view while this page stays open, and the console program prints it whole.`;
+      this.say("This browser gives the page neither a service worker to serve the report as a file nor a " +
+               "save-file picker to write it to, so it cannot be downloaded whole here: the page keeps only its " +
+               `first and last ${number.format(headBytes >> 10)} KiB, and a report of up to ` +
+               `${memoryReportBytes >> 20} MiB whole in memory. Every line of it shows in the view above while ` +
+               "this page stays open, and the console program prints it whole.");
     }
   }
 

@@ -33,12 +33,14 @@ self.addEventListener("activate", (event) => {
 });
 
 self.addEventListener("fetch", (event) => {
-  const request = event.request;
-  if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
-  if (new URL(request.url).pathname.startsWith(streamPath)) {
-    event.respondWith(reportStream(new URL(request.url).pathname.slice(streamPath.length).split("/")[0]));
+  const request = event.request, url = new URL(request.url);
+  if (url.origin === self.location.origin && url.pathname.startsWith(streamPath)) {
+    // A HEAD is the page asking whether this service worker serves reports (one of an older build may not).
+    event.respondWith(request.method === "HEAD" ? new Response(null, { status: 204 })
+                                                : reportStream(url.pathname.slice(streamPath.length).split("/")[0]));
     return;
   }
+  if (request.method !== "GET" || url.origin !== self.location.origin) return;
   event.respondWith((async () => {
     let response;
     try {
@@ -81,12 +83,30 @@ async function reportStream(id) {
                         { status: 404, headers: { "Content-Type": "text/plain; charset=utf-8" } });
   }
   let sent = 0;
+  // A stream that fails ends in an error, which the browser shows as a failed download (Chromium removes
+  // its file, Firefox marks it failed); a browser that keeps what it got under the file's name all the
+  // same (WebKitGTK) keeps these words at its end, so that the file says it is cut off. They are read
+  // before the error, which would drop them from a queue: with no chunk queued ahead (a high-water mark
+  // of 0), the browser is asked for each chunk only once it waits for it, so that an enqueued chunk goes
+  // straight to the read.
+  const cutOff = (controller, why) => {
+    controller.enqueue(new TextEncoder().encode(
+      `\n\nloopgraph: this download was cut off after ${sent.toLocaleString("en")} of its ` +
+      `${source.bytes.toLocaleString("en")} bytes (${why}): ` +
+      "it is not the whole report.\n"));
+    controller.error(new Error(why));
+  };
   const body = new ReadableStream({
     async pull(controller) {
-      const answer = await source.next();
+      let answer;
+      try {
+        answer = await source.next();
+      } catch (error) {
+        return cutOff(controller, error.message);
+      }
       if (answer.type === "bytes") {
+        if (sent + answer.bytes.length > source.bytes) return cutOff(controller, "the page wrote more of it than it said");
         sent += answer.bytes.length;
-        if (sent > source.bytes) throw new Error("the page wrote more of the report than it said");
         // A copy of this worker's own goes out, and the buffer that came goes back to the page for the
         // next chunk: a browser frees the buffers that come in messages only now and then, and a new one
         // for each chunk took 650 to 870 MiB more of Chromium's memory over a 392 MB report.
@@ -95,14 +115,13 @@ async function reportStream(id) {
       } else if (answer.type === "end" && sent === source.bytes) {
         controller.close();
       } else {
-        // Ended short, or failed: the download fails, and no short file passes for the whole report.
-        throw new Error(answer.type === "end" ? "the page ended the report short" : answer.message);
+        cutOff(controller, answer.type === "end" ? "the page ended it short" : answer.message);
       }
     },
     cancel() {
       source.cancel();
     },
-  }, { highWaterMark: 2 });
+  }, { highWaterMark: 0 });
   return new Response(body, { headers: {
     "Content-Type": "text/plain; charset=utf-8",
     "Content-Disposition": 'attachment; filename="report.txt"',
@@ -139,22 +158,27 @@ class Writer {
     Object.assign(this, { clientId, port, bytes });
     this.waiting = null;  // { resolve, reject } of the chunk asked for
     this.spare = null;  // the buffer of the last chunk, which goes back with the next request
+    // What the page said unasked: that the report cannot be had any more (its session closed), which
+    // the next request then hears at once.
+    this.unasked = null;
     port.onmessage = ({ data }) => {
       const waiting = this.waiting;
       this.waiting = null;
-      waiting?.resolve(data);
+      if (waiting) waiting.resolve(data);
+      else this.unasked = data;
     };
   }
 
   // The page's next answer: { type: "bytes", bytes }, { type: "end" } or { type: "failed", message };
   // rejects once the page has gone.
   next() {
+    if (this.unasked) return Promise.resolve(this.unasked);
     return new Promise((resolve, reject) => {
       const check = setInterval(async () => {
         if (!(await self.clients.get(this.clientId))) {
           this.waiting = null;
           clearInterval(check);
-          reject(new Error("the page that wrote the report went away"));
+          reject(new Error("the page that wrote it was closed"));
         }
       }, pageCheckMs);
       this.waiting = { resolve: (data) => { clearInterval(check); resolve(data); } };
