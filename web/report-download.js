@@ -20,7 +20,8 @@ import { memoryReportBytes } from "./report-store.js";
 
 const number = new Intl.NumberFormat("en");
 // While a stream is being written, the page tells the service worker this often that it is still there:
-// a browser ends a service worker that has heard nothing for 30 s (Firefox), streaming or not.
+// Firefox ends a service worker that has heard nothing for 30 s, streaming or not, and then saves what the
+// download got as if it were whole (266 of 392 MB, written 100 ms a chunk late).
 const keepAliveMs = 5000;
 
 // The reports that this page offers through the service worker, by their ids, and the streams of them
@@ -37,14 +38,14 @@ function listen() {
   container.addEventListener("message", (event) => {
     const message = event.data;
     if (message?.type !== "report-stream" || !event.ports[0]) return;
-    serve(offered.get(message.id), event.ports[0], event.source);
+    serve(offered.get(message.id), event.ports[0]);
   });
   container.startMessages?.();
 }
 
 // One download of one report: the service worker asks for each chunk on port, and hears of the report's
 // end, or why it cannot be had; it says "cancel" where the browser gave the download up.
-function serve(offer, port, worker) {
+function serve(offer, port) {
   if (!offer) {
     port.postMessage({ type: "unknown" });
     port.close();
@@ -67,7 +68,7 @@ function serve(offer, port, worker) {
   };
   stream.end = end;
   writing.add(stream);
-  if (!keepAlive) keepAlive = setInterval(() => worker?.postMessage({ type: "keep-alive" }), keepAliveMs);
+  if (!keepAlive) keepAlive = setInterval(() => navigator.serviceWorker.controller?.postMessage({ type: "keep-alive" }), keepAliveMs);
   port.onmessage = async ({ data }) => {
     if (stream.ended) return;
     if (data.type === "cancel") return end(null);

@@ -809,6 +809,18 @@ class PageTests:
                           "1,048,576 that the browser lets this page store.", self.text("report-size"))
         self.download_whole_report(native, self.stream_bound_mib(), "report1000 too large to store")
 
+    @time_limit(400)
+    def test_a_report_download_longer_than_a_service_worker_s_idle_time_comes_whole(self):
+        # 374 chunks, each 100 ms late (the hooks): 40 s and more, past the 30 s after which a browser ends a
+        # service worker that hears nothing (Firefox, which then saves what it got as if it were whole).
+        self.open(without=["storage", "slowReport"])
+        self.wait_for_service_worker()
+        self.set_data(bench_data("report1000"))
+        self.run_to_end(seconds=300)
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        native = self.native(bench_data("report1000")).report
+        self.download_whole_report(native, self.stream_bound_mib(), "report1000 written 100 ms a chunk late")
+
     @time_limit(300)
     def test_a_report_download_cut_off_fails_and_never_passes_for_the_whole_report(self):
         # 53 MB, more than is kept in memory; written again 100 ms a chunk late (the hooks), so that the
@@ -1060,8 +1072,8 @@ class PageTests:
         self.open()
         for moment in ("before a run", "after a run"):
             violations, incomplete = axe_violations(self.browser)
-            self.assertEqual([(rule["id"], [node["target"] for node in rule["nodes"]]) for rule in violations], [],
-                             f"{self.engine}, {moment}")
+            found = [(rule["id"], [node["target"] for node in rule["nodes"]]) for rule in violations]
+            self.assertEqual(found, [], f"{self.engine}, {moment}: {found}")
             # What axe leaves to a person is printed for review. Only a contrast it cannot measure (text
             # that scrolls in a box) may stand there: axe files a name that a role forbids, say, as
             # incomplete too.
