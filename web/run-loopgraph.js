@@ -60,7 +60,8 @@ function failed(message) {
 
 // A finished run's worker, asked for parts of what the run made (session-answers.js names the questions):
 // ask(method, ...args) -> Promise of the answer, which rejects with the program's words where it cannot be
-// had, and once the session is closed. close() ends the worker and everything it held.
+// had, and once the session is closed; askWith(transfer, method, ...args) the same, with the buffers of
+// transfer handed over rather than copied. close() ends the worker and everything it held.
 export class Session {
   constructor(worker) {
     this.worker = worker;
@@ -85,11 +86,15 @@ export class Session {
 
   // An ArrayBuffer among the args goes to the worker transferred: a buffer for it to fill and send back.
   ask(method, ...args) {
+    return this.askWith(args.filter((arg) => arg instanceof ArrayBuffer), method, ...args);
+  }
+
+  askWith(transfer, method, ...args) {
     if (!this.worker) return Promise.reject(new Error("the run is over: its session is closed"));
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
       this.asked.set(id, { resolve, reject });
-      this.worker.postMessage({ type: "ask", id, method, args }, args.filter((arg) => arg instanceof ArrayBuffer));
+      this.worker.postMessage({ type: "ask", id, method, args }, transfer);
     });
   }
 

@@ -8,9 +8,10 @@
 // cannot answer (its words).
 
 const answers = {
-  // The report's lines [first, end), each with its line feed, as bytes of UTF-8.
-  reportText(session, first, end) {
-    return bytes(session.reportLines(first, end));
+  // The report's lines [first, end), each with its line feed, as bytes of UTF-8; in spare's buffer (a
+  // Uint8Array handed over with the question) where it has room for them.
+  reportText(session, first, end, spare = null) {
+    return bytes(session.reportLines(first, end, spare));
   },
 
   // graph.png's rows [first, end), as RGBA pixels for an ImageData; into: a buffer of the page's to fill
