@@ -4,8 +4,9 @@
 import { loadAssets } from "./assets.js";
 import { asTheBoxShowsIt, diagnosticNote, textOf } from "./data-text.js";
 import { dataOfLink, linkChars, linkTo } from "./link.js";
-import { reportFiles } from "./report-files.js";
-import { headBytes, reportEnds } from "./report-view.js";
+import { ReportDownload } from "./report-download.js";
+import { runFiles } from "./run-files.js";
+import { reportEnds } from "./report-view.js";
 import { PictureView } from "./picture-view.js";
 import { placeOf, withPlace } from "./place.js";
 import { ReportLinesView } from "./report-lines-view.js";
@@ -41,6 +42,10 @@ const pictureView = new PictureView({
     setPlace({ kind: "row", number: row });
     showLinesInView(row);
   },
+});
+const reportDownload = new ReportDownload({
+  link: ui.reportDownload, save: $("report-save"), cancel: $("report-save-cancel"), saving: $("report-saving"),
+  progress: $("report-save-progress"), note: $("report-download-note"), size: ui.reportSize,
 });
 const reportView = new ReportLinesView({
   region: ui.reportLines, lines: ui.reportLines, gutter: $("report-gutter"), track: $("report-track"),
@@ -199,14 +204,15 @@ function forgetOutputs() {
   shown = null;
   pictureView.clear();
   reportView.clear();
-  for (const element of [ui.reportDownload, ui.pictureDownload, ui.reportGap, ui.reportTail, ui.diagnostic,
+  reportDownload.clear();
+  for (const element of [ui.pictureDownload, ui.reportGap, ui.reportTail, ui.diagnostic,
                          ui.diagnosticNote, ui.summary, ui.reportViewer, ui.pictureViewer, ui.loopSection])
     element.hidden = true;
   ui.reportHead.hidden = false;
   for (const element of [ui.reportHead, ui.reportTail, ui.diagnostic, ui.diagnosticNote, ui.reportGap, ui.summary,
                          ui.searchResult, ui.pictureText, ui.loopIds])
     element.textContent = "";
-  for (const element of [ui.reportDownload, ui.pictureDownload, ui.loopDownload]) element.removeAttribute("href");
+  for (const element of [ui.pictureDownload, ui.loopDownload]) element.removeAttribute("href");
   for (const canvas of [ui.loopFull, ui.loopAlone]) canvas.width = canvas.height = 0;  // what they held goes at once
   ui.reportSize.textContent = "Nothing printed yet.";
   ui.pictureSize.textContent = "No picture yet.";
@@ -276,7 +282,8 @@ async function show(end, thisRun) {
   else if (!thisRun.progressed) ui.progressLabel.textContent = "Finished";
   try {
     shown = { session: end.session, counts: end.counts, layout: end.loopListRows };
-    showReportFile(end.report);
+    await reportDownload.show(end.report, end.session, end.counts);
+    if (!live()) return;
     showSummary(end.counts);
     showReportLines(end.counts);
     if (end.picture) showPicture(end);
@@ -319,16 +326,6 @@ function giveBack(status, diagnostic = "") {
   ui.cancel.disabled = true;
   // Run was disabled while the run went on, which leaves a keyboard user's focus nowhere.
   if (!document.activeElement || document.activeElement === document.body) ui.run.focus();
-}
-
-function showReportFile({ whole, lost }) {
-  if (whole) {
-    ui.reportDownload.href = urlOf(whole);
-    ui.reportDownload.textContent = `Download the whole report (report.txt, ${number.format(whole.size)} bytes)`;
-    ui.reportDownload.hidden = false;
-  } else {
-    ui.reportSize.textContent += ` The whole report is not kept: ${lost}. Its first and last ${number.format(headBytes >> 10)} KiB show here, and the console program prints it whole.`;
-  }
 }
 
 // graph.png is offered first, whatever becomes of the picture on screen, which the viewer then draws from
@@ -404,9 +401,9 @@ async function run() {
   try {
     const data = await dataForRun();
     const { module, fonts } = await loadAssets();
-    const reportFile = await reportFiles.next();
+    const files = await runFiles.next();
     end = signal.aborted ? { type: "cancelled" } : await runLoopgraph(data, {
-      module, fonts, reportFile, signal,
+      module, fonts, files, signal,
       onProgress(progress) { thisRun.progressed = true; showProgress(progress); },
       onCounted: showCounted,
       onReport: showReport,

@@ -5,10 +5,9 @@
 //
 //   const view = new PictureView({ canvas, overview, place, onPlace });
 //   view.show(source, row)    source: { width, height, rows(first, end, into) -> Promise<Uint8ClampedArray>
-//                             (RGBA, (end - first) x width x 4 bytes; into, where given, is the array of
-//                             a band no longer kept, handed over for the answer to fill rather than a new
-//                             one), overview(width, height) -> Promise<Uint8ClampedArray> (RGBA,
-//                             optional) }; row: the first row to show
+//                             (RGBA, (end - first) x width x 4 bytes; into: an ArrayBuffer of a band let
+//                             go, for the source to fill, or null), overview(width, height) ->
+//                             Promise<Uint8ClampedArray> (RGBA, optional) }; row: the first row to show
 //   view.goTo(row, { quiet }) the top row of the view, clamped to the picture; quiet: onPlace is not told
 //   view.clear()
 // The canvas is the view: its height is the rows shown, and it takes the keyboard (arrows, Page Up and
@@ -18,11 +17,11 @@
 
 // Rows fetched at once: a band costs 800 KB of RGBA at graph.png's width, and one answer from the worker.
 const bandRows = 256;
-// Bands kept, nearest the place shown first: 48 bands are 39 MB at graph.png's width.
+// Bands kept, nearest the place shown first: 48 bands are 39 MB at graph.png's width. A band let go
+// gives its buffer to the next one fetched, so that a scroll through the whole picture allocates no more
+// than these: a new buffer for every band left the engines' collectors hundreds of MB behind.
 const keptBands = 48;
-// The arrays of bands let go, kept to be filled again: a scroll that made a new array for every band left
-// hundreds of MiB of them for the engine to collect in its own time (bench/README.md).
-const spareBands = 8;
+const pooledBuffers = 8;
 // What an arrow key moves: one line of graph.png's loop list.
 const stepRows = 40;
 
@@ -37,7 +36,7 @@ export class PictureView {
     this.source = null;
     this.top = 0;
     this.bands = new Map();      // band number -> ImageData, or a Promise while it is fetched
-    this.spare = [];             // the pixels of whole bands let go, to be filled again
+    this.pool = [];              // buffers of bands let go, for the next ones
     this.generation = 0;         // a new picture makes every answer for an older one moot
     this.frame = 0;
     this.overviewImage = null;
@@ -60,6 +59,11 @@ export class PictureView {
     this.fit();
     this.goTo(row);
     this.drawOverview();
+    // The place, and the slider's values, hold from the start, before the first frame draws its rows: the
+    // page never moves under a pointer once it has said that the run is over.
+    this.showPlace();
+    this.overview?.setAttribute("aria-valuenow", String(this.top));
+    this.overview?.setAttribute("aria-valuemax", String(Math.max(0, source.height - this.rows)));
     return true;
   }
 
@@ -67,7 +71,7 @@ export class PictureView {
     this.generation++;
     this.source = null;
     this.bands.clear();
-    this.spare = [];
+    this.pool = [];
     this.overviewImage = null;
     this.top = 0;
     delete this.canvas.dataset.shown;
@@ -142,8 +146,7 @@ export class PictureView {
     if (!this.source || band < 0 || first >= this.source.height || this.bands.has(band)) return;
     const generation = this.generation;
     const end = Math.min(this.source.height, first + bandRows);
-    const into = end - first === bandRows ? this.spare.pop() : undefined;
-    const pending = this.source.rows(first, end, into).then((pixels) => {
+    const pending = this.source.rows(first, end, this.pool.pop() ?? null).then((pixels) => {
       if (generation !== this.generation) return;
       this.bands.set(band, new ImageData(pixels, this.source.width, end - first));
       this.forgetFarBands();
@@ -162,9 +165,9 @@ export class PictureView {
     const far = [...this.bands.keys()].filter((band) => this.bands.get(band) instanceof ImageData)
       .sort((a, b) => Math.abs(b - here) - Math.abs(a - here));
     for (const band of far.slice(0, this.bands.size - keptBands)) {
-      const image = this.bands.get(band);
+      const buffer = this.bands.get(band).data.buffer;
       this.bands.delete(band);
-      if (image.height === bandRows && this.spare.length < spareBands) this.spare.push(image.data);
+      if (this.pool.length < pooledBuffers && buffer.byteLength >= bandRows * this.source.width * 4) this.pool.push(buffer);
     }
   }
 

@@ -3,7 +3,8 @@
 // session (session-answers.js), so that the viewer shows either the same way.
 //
 // In:  { type: "open", file: a File or Blob, module: the compiled program }
-//      then any number of { type: "ask", id, method: "rows" | "overview", args }
+//      then any number of { type: "ask", id, method: "rows" | "overview", args }: rows(first, end, into),
+//      into a buffer to fill and send back where it has the room
 // Out: { type: "progress", done, total }      bytes of the file read by the pass so far
 //      { type: "opened", width, height }      or { type: "failed", message }: why it cannot be shown
 //      { type: "answer", id, value } or { type: "answer", id, error }
@@ -14,9 +15,8 @@ let png = null;
 let restartRows = [];
 
 const answers = {
-  // Into the array that the page handed over, where it did, which goes back to it filled.
-  rows(first, end, into) {
-    return png.rows(first, end, into);
+  rows(first, end, into = null) {
+    return png.rows(first, end, into && new Uint8ClampedArray(into));
   },
 
   // The whole picture scaled down to width x height. Each row of the overview shows the row nearest above

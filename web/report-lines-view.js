@@ -39,6 +39,8 @@ export class ReportLinesView {
     this.source = source;
     this.fit();
     this.goTo(line);
+    // The place is said at once, before the first frame draws the lines: the page below it never moves.
+    this.showPlace(Math.min(source.lines, this.top + this.rows));
   }
 
   clear() {

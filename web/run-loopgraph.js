@@ -2,7 +2,7 @@
 // that answers for any part of what it printed and drew, until the page closes it (at the next run, at
 // Clear) or the tab goes. All the memory the run took goes with its worker.
 //
-// runLoopgraph(data, { module, fonts, reportFile, signal, onProgress, onCounted, onReport }) -> Promise<end>
+// runLoopgraph(data, { module, fonts, files, signal, onProgress, onCounted, onReport }) -> Promise<end>
 // settles once, however the run ends, and never rejects:
 //   { type: "end", status, diagnostic, counts, report, picture, width, height, session }
 //        the program ran (worker.js says what is in it); session asks its worker (Session below)
@@ -10,11 +10,11 @@
 //                                    error's name, where a File given as data could not be read
 //   { type: "cancelled" }            signal was aborted first
 // data is a Uint8Array of Data.txt, handed over: its buffer goes to the worker, transferred rather than
-// copied, and is empty here afterwards; or a File, which the worker reads itself. reportFile is what
-// reportFiles.next() gave: { name, why }. onProgress, onCounted and onReport hear the worker's messages
+// copied, and is empty here afterwards; or a File, which the worker reads itself. files is what
+// runFiles.next() gave: { report, picture, why }. onProgress, onCounted and onReport hear the worker's messages
 // of those kinds until the run ends, and never after. Only a failed or cancelled run ends its worker.
 
-export function runLoopgraph(data, { module, fonts, reportFile = { name: null, why: null }, signal,
+export function runLoopgraph(data, { module, fonts, files = { report: null, picture: null, why: null }, signal,
                                      onProgress = () => {}, onCounted = () => {}, onReport = () => {} }) {
   return new Promise((resolve) => {
     if (signal?.aborted) return resolve({ type: "cancelled" });
@@ -50,7 +50,7 @@ export function runLoopgraph(data, { module, fonts, reportFile = { name: null, w
       settle(failed(event.message ? `the program's worker failed: ${event.message}` : "the program's worker could not be loaded"));
     };
     worker.onmessageerror = () => settle(failed("a message from the program's worker could not be read"));
-    worker.postMessage({ data, module, fonts, reportFile }, data instanceof Blob ? [] : [data.buffer]);
+    worker.postMessage({ data, module, fonts, files }, data instanceof Blob ? [] : [data.buffer]);
   });
 }
 
@@ -60,9 +60,8 @@ function failed(message) {
 
 // A finished run's worker, asked for parts of what the run made (session-answers.js names the questions):
 // ask(method, ...args) -> Promise of the answer, which rejects with the program's words where it cannot be
-// had, and once the session is closed. An argument that is a typed array is handed over, not copied: its
-// buffer goes to the worker, to be filled and given back as the answer (a band of rows, say), and is empty
-// here meanwhile. close() ends the worker and everything it held.
+// had, and once the session is closed; askWith(transfer, method, ...args) the same, with the buffers of
+// transfer handed over rather than copied. close() ends the worker and everything it held.
 export class Session {
   constructor(worker) {
     this.worker = worker;
@@ -85,12 +84,17 @@ export class Session {
     return this.worker !== null;
   }
 
+  // An ArrayBuffer among the args goes to the worker transferred: a buffer for it to fill and send back.
   ask(method, ...args) {
+    return this.askWith(args.filter((arg) => arg instanceof ArrayBuffer), method, ...args);
+  }
+
+  askWith(transfer, method, ...args) {
     if (!this.worker) return Promise.reject(new Error("the run is over: its session is closed"));
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
       this.asked.set(id, { resolve, reject });
-      this.worker.postMessage({ type: "ask", id, method, args }, args.filter(ArrayBuffer.isView).map((view) => view.buffer));
+      this.worker.postMessage({ type: "ask", id, method, args }, transfer);
     });
   }
 

@@ -8,15 +8,16 @@
 // cannot answer (its words).
 
 const answers = {
-  // The report's lines [first, end), each with its line feed, as bytes of UTF-8.
-  reportText(session, first, end) {
-    return bytes(session.reportLines(first, end));
+  // The report's lines [first, end), each with its line feed, as bytes of UTF-8; in spare's buffer (a
+  // Uint8Array handed over with the question) where it has room for them.
+  reportText(session, first, end, spare = null) {
+    return bytes(session.reportLines(first, end, spare));
   },
 
-  // graph.png's rows [first, end), as RGBA pixels for an ImageData: in into, where the page handed one
-  // over, which goes back to it filled.
-  rows(session, first, end, into) {
-    return bytes(session.rows(first, end, { alpha: true, into }));
+  // graph.png's rows [first, end), as RGBA pixels for an ImageData; into: a buffer of the page's to fill
+  // and send back, where it has the room, so that the view's bands cost no new memory as it scrolls.
+  rows(session, first, end, into = null) {
+    return bytes(session.rows(first, end, { alpha: true, into: into && new Uint8ClampedArray(into) }));
   },
 
   // The whole picture scaled down to width x height, as RGBA pixels: row j shows the picture's row at the

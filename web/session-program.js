@@ -31,8 +31,9 @@
 //                               reached }: of the report as far as the run got (reached: 0 nothing,
 //                               1 "Starting...", 2 the candidates, 3 the loop list, 4 graph.png saved,
 //                               5 done); pictureHeight 0 when no picture was drawn
-//   reportLines(first, end)   -> Uint8Array: report lines [first, end), each with its line feed, cut to
-//                               what the run printed. Line 0 is "Starting...", candidate k has lines
+//   reportLines(first, end, into) -> Uint8Array: report lines [first, end), each with its line feed, cut
+//                               to what the run printed; in into's buffer where it has room for them (a
+//                               buffer used again, chunk after chunk, costs no new memory). Line 0 is "Starting...", candidate k has lines
 //                               1 + 3k (header), 2 + 3k (verdict), 3 + 3k (empty); then "List of loops:",
 //                               a line per good loop, an empty line, "Graph saved to graph.png",
 //                               "Job done...". Costs the bytes returned.
@@ -48,9 +49,8 @@
 //   loopsHolding(id, from, direction)      -> Number | null: the same among the good loops, from a
 //                               candidate number; the loop's index in the loop list
 //   rows(first, end, { alpha, into }) -> Uint8ClampedArray: graph.png's rows [first, end), red, green,
-//                               blue, and with alpha: true an alpha of 255 (for ImageData); costs the rows.
-//                               into: an array to fill where it is long enough (its first bytes are
-//                               returned), so that a viewer asking again and again reuses its buffers
+//                               blue, and with alpha: true an alpha of 255 (for ImageData); costs the
+//                               rows. into: a Uint8ClampedArray to fill where it has the room
 //   loopAloneHeight(i), loopAloneRows(i, first, end, { alpha }), loopAlonePng(i) -> Uint8Array,
 //   loopAloneFailure(i) -> String: loop i alone in graph.png's layout: every link and node as there, that
 //                               loop's segments and discs in its colours there, and a loop list of the
@@ -165,20 +165,23 @@ class Session {
     return this.program[`_loopgraph_${name}`](this.handle, ...args);
   }
 
-  // The answer of the last call, copied out of the program's memory, whose buffer moves as it grows: into
-  // into where it is given and long enough, else into a new array.
+  // The answer of the last call, copied out of the program's memory, whose buffer moves as it grows.
+  // into: an array of Type whose buffer to copy it into where it has the room, so that a caller that asks
+  // again and again reuses its buffers; where it has not, a new one with room to spare, so that the next answer, a
+  // little longer, still fits.
   answer(size, Type = Uint8Array, into = null) {
     const at = this.program._loopgraph_answer(this.handle);
     const bytes = heap(this.program);
     if (size < 0) throw new Error(new TextDecoder().decode(bytes.slice(at, bytes.indexOf(0, at))) || "no answer");
-    if (into && into.length >= size) {
-      into.set(bytes.subarray(at, at + size));
-      return into.subarray(0, size);
-    }
-    return new Type(bytes.slice(at, at + size).buffer);
+    if (!into) return new Type(bytes.slice(at, at + size).buffer);
+    // The room is that of into's whole buffer: an answer given back to be used again is cut to its own size.
+    const room = into.buffer.byteLength - into.byteOffset;
+    const target = room >= size ? new Type(into.buffer, into.byteOffset, size) : new Type(new ArrayBuffer(2 * size), 0, size);
+    target.set(bytes.subarray(at, at + size));
+    return target;
   }
 
-  reportLines(first, end) { return this.answer(this.call("report_lines", first, end)); }
+  reportLines(first, end, into = null) { return this.answer(this.call("report_lines", first, end), Uint8Array, into); }
   candidates(first, end) { return this.answer(this.call("candidates", first, end)); }
   verdict(k) { return verdicts[this.call("verdict", k)] ?? null; }
   loopLines(first, end) { return this.answer(this.call("loop_lines", first, end)); }

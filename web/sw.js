@@ -33,8 +33,14 @@ self.addEventListener("activate", (event) => {
 });
 
 self.addEventListener("fetch", (event) => {
-  const request = event.request;
-  if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
+  const request = event.request, url = new URL(request.url);
+  if (url.origin === self.location.origin && url.pathname.startsWith(streamPath)) {
+    // A HEAD is the page asking whether this service worker serves reports (one of an older build may not).
+    event.respondWith(request.method === "HEAD" ? new Response(null, { status: 204 })
+                                                : reportStream(url.pathname.slice(streamPath.length).split("/")[0]));
+    return;
+  }
+  if (request.method !== "GET" || url.origin !== self.location.origin) return;
   event.respondWith((async () => {
     let response;
     try {
@@ -53,3 +59,137 @@ self.addEventListener("fetch", (event) => {
     return response;
   })());
 });
+
+// --- the whole report as a download, written again by the page that holds the run (report-download.js)
+
+// report-stream/ID/report.txt in the page's scope: the report of ID, which a window of the page offers.
+const streamPath = new URL("report-stream/", self.registration.scope).pathname;
+// How long the windows have to say whether one of them holds the report asked for.
+const askMs = 10000;
+// How often a stream waiting for its next chunk looks whether its page is still there: a page that went
+// away answers nothing, and its download must then fail rather than wait for good or end short.
+const pageCheckMs = 1000;
+
+// A message of the page's, which keeps this worker running while it writes a stream.
+self.addEventListener("message", (event) => {
+  if (event.data?.type === "keep-alive") event.waitUntil(Promise.resolve());
+});
+
+async function reportStream(id) {
+  const source = await writerOf(id);
+  if (!source) {
+    return new Response("This report is no longer open: the page that ran it was closed, or ran again. " +
+                        "Run it again to download its report.\n",
+                        { status: 404, headers: { "Content-Type": "text/plain; charset=utf-8" } });
+  }
+  let sent = 0;
+  // A stream that fails ends in an error, which the browser shows as a failed download (Chromium removes
+  // its file, Firefox marks it failed); a browser that keeps what it got under the file's name all the
+  // same (WebKitGTK) keeps these words at its end, so that the file says it is cut off. They are read
+  // before the error, which would drop them from a queue: with no chunk queued ahead (a high-water mark
+  // of 0), the browser is asked for each chunk only once it waits for it, so that an enqueued chunk goes
+  // straight to the read.
+  const cutOff = (controller, why) => {
+    controller.enqueue(new TextEncoder().encode(
+      `\n\nloopgraph: this download was cut off after ${sent.toLocaleString("en")} of its ` +
+      `${source.bytes.toLocaleString("en")} bytes (${why}): ` +
+      "it is not the whole report.\n"));
+    controller.error(new Error(why));
+  };
+  const body = new ReadableStream({
+    async pull(controller) {
+      let answer;
+      try {
+        answer = await source.next();
+      } catch (error) {
+        return cutOff(controller, error.message);
+      }
+      if (answer.type === "bytes") {
+        if (sent + answer.bytes.length > source.bytes) return cutOff(controller, "the page wrote more of it than it said");
+        sent += answer.bytes.length;
+        // A copy of this worker's own goes out, and the buffer that came goes back to the page for the
+        // next chunk: a browser frees the buffers that come in messages only now and then, and a new one
+        // for each chunk took 650 to 870 MiB more of Chromium's memory over a 392 MB report.
+        controller.enqueue(answer.bytes.slice());
+        source.spare = answer.bytes;
+      } else if (answer.type === "end" && sent === source.bytes) {
+        controller.close();
+      } else {
+        cutOff(controller, answer.type === "end" ? "the page ended it short" : answer.message);
+      }
+    },
+    cancel() {
+      source.cancel();
+    },
+  }, { highWaterMark: 0 });
+  return new Response(body, { headers: {
+    "Content-Type": "text/plain; charset=utf-8",
+    "Content-Disposition": 'attachment; filename="report.txt"',
+    "Content-Length": String(source.bytes),
+    "Cache-Control": "no-store",
+    "X-Content-Type-Options": "nosniff",
+  } });
+}
+
+// The window that holds report id, each asked over a channel of its own: { bytes, next(), cancel() }
+// once it says so, or null once every window has said no, or kept silent for askMs.
+async function writerOf(id) {
+  const windows = await self.clients.matchAll({ type: "window", includeUncontrolled: true });
+  return new Promise((resolve) => {
+    let unanswered = windows.length;
+    const no = () => { if (--unanswered === 0) resolve(null); };
+    if (!unanswered) resolve(null);
+    for (const client of windows) {
+      const channel = new MessageChannel();
+      const timer = setTimeout(no, askMs);
+      channel.port1.onmessage = ({ data }) => {
+        clearTimeout(timer);
+        if (data?.type === "open") return resolve(new Writer(client.id, channel.port1, data.bytes));
+        channel.port1.close();
+        no();
+      };
+      client.postMessage({ type: "report-stream", id }, [channel.port2]);
+    }
+  });
+}
+
+class Writer {
+  constructor(clientId, port, bytes) {
+    Object.assign(this, { clientId, port, bytes });
+    this.waiting = null;  // { resolve, reject } of the chunk asked for
+    this.spare = null;  // the buffer of the last chunk, which goes back with the next request
+    // What the page said unasked: that the report cannot be had any more (its session closed), which
+    // the next request then hears at once.
+    this.unasked = null;
+    port.onmessage = ({ data }) => {
+      const waiting = this.waiting;
+      this.waiting = null;
+      if (waiting) waiting.resolve(data);
+      else this.unasked = data;
+    };
+  }
+
+  // The page's next answer: { type: "bytes", bytes }, { type: "end" } or { type: "failed", message };
+  // rejects once the page has gone.
+  next() {
+    if (this.unasked) return Promise.resolve(this.unasked);
+    return new Promise((resolve, reject) => {
+      const check = setInterval(async () => {
+        if (!(await self.clients.get(this.clientId))) {
+          this.waiting = null;
+          clearInterval(check);
+          reject(new Error("the page that wrote it was closed"));
+        }
+      }, pageCheckMs);
+      this.waiting = { resolve: (data) => { clearInterval(check); resolve(data); } };
+      const spare = this.spare;
+      this.spare = null;
+      this.port.postMessage({ type: "more", spare }, spare ? [spare.buffer] : []);
+    });
+  }
+
+  cancel() {
+    this.port.postMessage({ type: "cancel" });
+    this.port.close();
+  }
+}

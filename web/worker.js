@@ -2,13 +2,13 @@
 // what the run printed and drew: the page starts a fresh worker for every run and ends it at the next run,
 // at Clear or at Cancel, so that all the memory a run took goes with it. run-loopgraph.js is the page's
 // side of this protocol. What the run prints goes to the report's store (report-store.js) and its ends to
-// the screen (report-ends.js); graph.png goes into Blobs for its download; the program keeps its model
+// the screen (report-ends.js); graph.png goes to its store (picture-store.js); the program keeps its model
 // for the views (session-program.js), whose questions session-answers.js answers.
 //
 // In:  { data: Uint8Array (Data.txt, its buffer transferred) or a File (read here in slices, straight into
 //        the program's memory), module: WebAssembly.Module, fonts: { normal, bold } (ArrayBuffers),
-//        reportFile: { name, why }: the file in the origin's private file system that the report goes to,
-//        or null and why not }
+//        files: { report, picture, why }: the files in the origin's private file system that the report and
+//        graph.png go to, or nulls and why not (run-files.js) }
 //      then any number of { type: "ask", id, method, args }
 // Out: { type: "progress", stage: "candidates" | "rows", done, total }
 //      { type: "counted", counts }              what the run will print and draw, before it prints it
@@ -22,6 +22,7 @@
 import createLoopgraph from "./loopgraph-web.js";
 import { loadProgram } from "./session-program.js";
 import { ReportEnds } from "./report-ends.js";
+import { PictureStore } from "./picture-store.js";
 import { ReportStore } from "./report-store.js";
 import { answer } from "./session-answers.js";
 
@@ -74,13 +75,12 @@ async function dataFor(program, data) {
 // A File that cannot be read (changed, moved or removed since it was picked): the page says so in its words.
 class Unreadable extends Error {}
 
-async function run({ data, module, fonts, reportFile }) {
-  const store = await ReportStore.open(reportFile.name, reportFile.why);
-  const room = reportFile.name ? await storageRoom() : Infinity;
+async function run({ data, module, fonts, files }) {
+  const store = await ReportStore.open(files.report, files.why);
+  const picture = await PictureStore.open(files.picture);
+  const room = files.report ? await storageRoom() : Infinity;
   const ends = new ReportEnds((message) => postMessage(message), postEveryMs);
   const diagnostic = [];
-  const picture = [];
-  let pictureOpened = false;
   const program = await loadProgram({
     createLoopgraph, module, fonts,
     onProgress: progressPoster(),
@@ -94,10 +94,7 @@ async function run({ data, module, fonts, reportFile }) {
     },
     onReport(bytes) { store.write(bytes); ends.write(bytes); },
     onDiagnostic(bytes) { diagnostic.push(bytes.slice()); },
-    // Each write goes into a Blob of its own at once, which the browser may keep outside the worker's
-    // heap: WebKitGTK took 100 MB more at its peak over 33 MB of picture when the writes were copied
-    // into arrays and then into one Blob (bench/README.md).
-    onPicture(bytes) { pictureOpened = true; picture.push(new Blob([bytes])); },
+    onPicture(bytes) { picture.write(bytes); },
   });
   session = program.open(await dataFor(program, data));
   ends.post(true);
@@ -107,12 +104,9 @@ async function run({ data, module, fonts, reportFile }) {
   const { counts } = session;
   const end = { type: "end", status: session.status, counts, loopListRows: session.loopListRows,
                 diagnostic: new TextDecoder().decode(await new Blob(diagnostic).arrayBuffer()),
-                report: await store.close(), picture: null, width: 0, height: 0 };
-  if (pictureOpened) {
-    end.picture = new Blob(picture, { type: "image/png" });
-    // graph.png is 800 pixels wide, whatever it shows; the session has its every row.
-    if (counts.pictureHeight) Object.assign(end, { width: pictureWidth, height: counts.pictureHeight });
-  }
+                report: await store.close(), picture: await picture.close(), width: 0, height: 0 };
+  // graph.png is 800 pixels wide, whatever it shows; the session has its every row.
+  if (end.picture && counts.pictureHeight) Object.assign(end, { width: pictureWidth, height: counts.pictureHeight });
   postMessage(end);
 }
 

@@ -9,7 +9,8 @@ WebKitGTK's MiniBrowser through webkit2gtk-driver and python3-selenium, under Xv
         browser.download("#report-download").read_bytes()
 
 Every engine saves a download as a user's browser does, into a folder of the browser's own; download() clicks
-the link and gives the file once the browser has written it whole.
+the link and gives the file once the browser has written it whole. start_download() and download_outcome() do
+the same in two steps, for a download that the test cuts off on the way, and tell a failed download too.
 """
 
 import atexit
@@ -205,17 +206,35 @@ class Browser:
     def download(self, selector, seconds=180):
         """Clicks a download link as a user does and waits for the browser to save the whole file: its path
         in the browser's download folder, emptied before the click."""
+        self.start_download(selector)
+        outcome, detail = self.download_outcome(seconds)
+        if outcome != "saved":
+            raise RuntimeError(f"{self.name} did not save the download of {selector}: {detail}")
+        return detail
+
+    def start_download(self, selector):
+        """Clicks a download link as a user does, with the browser's download folder emptied first."""
         for leftover in self.downloads.iterdir():
             leftover.unlink()
+        self._began = False  # whether the download has had a file in the folder
         self._before_download()
         self.click(selector)
-        return _wait(self._saved, seconds, f"{self.name} to save the download of {selector}")
+
+    def wait_download_begun(self, seconds=60):
+        """Until the download that start_download began has a file in the browser's download folder."""
+        _wait(lambda: any(self.downloads.iterdir()), seconds, f"{self.name} to begin a download")
+        self._began = True
+
+    def download_outcome(self, seconds=180):
+        """How the download that start_download began ends: ("saved", its path) once the browser has written
+        the file and let it go, or ("failed", what the browser did) where the browser shows that it failed."""
+        return _wait(self._outcome, seconds, f"{self.name} to end a download")
 
     def _before_download(self):
         pass
 
-    def _saved(self):
-        """The file saved, once the browser has written it whole; None until then."""
+    def _outcome(self):
+        """("saved", path) or ("failed", what) once the download has ended; None until then."""
         raise NotImplementedError
 
     def memory(self):
@@ -359,11 +378,15 @@ class Chromium(_Selenium):
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                     {"behavior": "allow", "downloadPath": str(self.downloads)})
 
-    def _saved(self):
-        # Chromium writes into NAME.crdownload and renames it once it holds every byte.
+    def _outcome(self):
+        # Chromium writes into NAME.crdownload and renames it once it holds every byte; a download that
+        # fails part way goes, its file removed.
         files = list(self.downloads.iterdir())
         done = [f for f in files if not f.name.endswith(".crdownload")]
-        return done[0] if len(files) == 1 and done else None
+        if len(files) == 1 and done:
+            return "saved", done[0]
+        self._began = self._began or bool(files)
+        return ("failed", "Chromium removed the file of the download") if self._began and not files else None
 
     def quit(self):
         self.driver.quit()
@@ -441,15 +464,16 @@ class WebKit(_Selenium):
         self._started(driver, self.service.pid)
         self.set_viewport(1200, 1600)
 
-    def _saved(self):
+    def _outcome(self):
         # WebKit writes the file under its own name as the bytes come: it is whole once no process of the
-        # browser holds it open.
+        # browser holds it open. A download that fails part way stays too, as far as it got, with nothing
+        # to tell it from a whole one.
         # Asked twice, a moment apart, lest the file be caught between its creation and its opening.
         files = list(self.downloads.iterdir())
         if len(files) != 1 or self._held(files[0]):
             return None
         time.sleep(0.2)
-        return None if self._held(files[0]) else files[0]
+        return None if self._held(files[0]) else ("saved", files[0])
 
     def _held(self, path):
         for pid in process_tree(self.pid):
@@ -673,7 +697,7 @@ class Firefox(Browser):
         while not self._events.empty():
             self._events.get_nowait()
 
-    def _saved(self):
+    def _outcome(self):
         try:
             event = self._events.get(timeout=0.2)
         except queue.Empty:
@@ -682,8 +706,8 @@ class Firefox(Browser):
             return None
         params = event["params"]
         if params["status"] != "complete":
-            raise RuntimeError(f"firefox did not save the download: {params}")
-        return pathlib.Path(params["filepath"])
+            return "failed", f"Firefox ended the download: {params['status']}"
+        return "saved", pathlib.Path(params["filepath"])
 
     def quit(self):
         with contextlib.suppress(Exception):

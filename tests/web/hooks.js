@@ -38,6 +38,8 @@
     },
     // No Web Locks.
     locks() { for (const proto of navigators()) forget(proto, "locks"); },
+    // No save-file picker, as in Firefox and WebKitGTK.
+    saveFilePicker() { forget(globalThis, "showSaveFilePicker"); },
     // WebAssembly without SIMD, in which every module of the program fails to compile: validate says
     // no, and every way to compile one fails with a CompileError.
     simd() {
@@ -133,6 +135,29 @@
         return fetchOf.call(this, input, ...rest);
       };
     },
+    // A browser that lets the page store little: 1 MiB of quota, none of it used, as a small disk or a
+    // private window gives.
+    smallQuota() {
+      const storage = globalThis.StorageManager?.prototype;
+      if (storage?.estimate) storage.estimate = () => Promise.resolve({ quota: 1 << 20, usage: 0 });
+    },
+    // A save-file picker answered at once, as a user picks a file: it gives a file of the private file
+    // system, saved-report.txt, which the test then reads (headless Chromium's own picker cannot be answered).
+    savePicker() {
+      if (realm !== "page" || !globalThis.StorageManager?.prototype.getDirectory) return;
+      globalThis.showSaveFilePicker = async () =>
+        (await navigator.storage.getDirectory()).getFileHandle("saved-report.txt", { create: true });
+    },
+    // A report written again slowly: every question of the page's for report lines goes to the worker
+    // 100 ms late, so that a download of a report of 50 MB lasts seconds, long enough to be cut off.
+    slowReport() {
+      if (realm !== "page" || !globalThis.Worker) return;
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, ...rest) {
+        if (message?.type !== "ask" || message.method !== "reportText") return post.call(this, message, ...rest);
+        setTimeout(() => post.call(this, message, ...rest), 100);
+      };
+    },
     // The server's own faults (page_server.py), which nothing here brings.
     wasmType() {},
     exampleMissing() {},
@@ -156,6 +181,7 @@
       return read;
     },
     locks: () => "locks" in navigator,
+    saveFilePicker: () => typeof globalThis.showSaveFilePicker === "function",
     // A module of one SIMD instruction: (func (result v128) v128.const i32x4 0 0 0 0).
     simd: () => WebAssembly.validate(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3,
       2, 1, 0, 10, 22, 1, 20, 0, 253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11])),

@@ -24,6 +24,7 @@ the folder for each engine's screenshot after the worked example (build/web-test
 import base64
 import contextlib
 import functools
+import hashlib
 import http.server
 import math
 import os
@@ -63,7 +64,7 @@ LAUNCH_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
 @functools.cache
 def bench_data(name):
     """A workload of the bench matrix, made by the same shell function that the bench uses."""
-    function = {"report1000": "report_data 1000", "loops5005": "loops_data 102 46",
+    function = {"report1000": "report_data 1000", "report500": "report_data 500", "loops5005": "loops_data 102 46",
                 "complete200": "loops_data 200 1", "nodes20k": "nodes_data"}[name]
     return subprocess.run(["bash", "-c", f"source bench/common.sh && {function}"], cwd=ROOT, check=True,
                           capture_output=True).stdout
@@ -265,6 +266,22 @@ def brief(value, chars=200):
     return text if len(text) <= chars else text[:chars] + f"... ({len(text):,} characters)"
 
 
+def first_difference_of_files(page, native, chunk=1 << 24):
+    """Where two files first differ, compared chunk bytes at a time, or None where they hold the same bytes."""
+    with open(page, "rb") as first, open(native, "rb") as second:
+        at = 0
+        while True:
+            a, b = first.read(chunk), second.read(chunk)
+            if a != b:
+                n = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
+                if n == min(len(a), len(b)):
+                    return f"one ends at byte {at + n:,}, the other goes on"
+                return f"byte {at + n:,} differs: {brief(a[n:n + 40])} against {brief(b[n:n + 40])}"
+            if not a:
+                return None
+            at += len(a)
+
+
 def png_size(png):
     return struct.unpack(">II", png[16:24])
 
@@ -401,7 +418,7 @@ class PageTests:
         if first == second:
             return
         if len(first) != len(second):
-            where = f"{len(first)} items against {len(second)}"
+            where = f"{len(first)} items against {len(second)}: {brief(first, 600)} against {brief(second, 600)}"
         else:
             at = next(i for i, (a, b) in enumerate(zip(first, second)) if a != b)
             where = f"item {at} differs: {brief(first[at])} against {brief(second[at])}"
@@ -431,9 +448,20 @@ class PageTests:
     def open(self, fragment="", without=None, ready=True):
         """Opens the page: as it ships, or with the tests' hooks and without the features named (a list of
         page_server.FEATURES), and waits until it says it is ready, unless told not to."""
+        # The page being left says it is not ready, so that only the new one's word counts.
+        with contextlib.suppress(engines.ScriptError):
+            self.browser.script("if (document.body) delete document.body.dataset.ready")
         self.browser.get(self.server.url(without) + fragment)
         if ready:
-            self.wait_for(lambda: self.browser.script("return document.body.dataset.ready") == "true", 30)
+            self.wait_for(self.page_ready, 30)
+
+    def page_ready(self):
+        # Firefox's navigation may say it is complete while the new document is not yet there, and a
+        # script then finds no body: that is a page not ready yet.
+        try:
+            return self.browser.script("return document.body?.dataset.ready") == "true"
+        except engines.ScriptError:
+            return False
 
     def wait_for(self, condition, seconds):
         deadline = time.monotonic() + seconds
@@ -529,6 +557,36 @@ class PageTests:
         """The file that a click on the link saves: its path in the browser's download folder."""
         return self.browser.download(f"#{id}")
 
+    def wait_for_service_worker(self):
+        """Until the page's service worker controls it, as it does a moment after its first load."""
+        self.wait_for(lambda: self.script("return !!navigator.serviceWorker.controller"), 10)
+
+    def assert_same_file(self, page, native, what):
+        where = first_difference_of_files(page, native)
+        if where:
+            self.fail(f"{self.engine}: {what}: {where}")
+
+    def download_whole_report(self, native, bound_mib, what):
+        """The whole report's download, written again by the session as the browser saves it: held to the
+        native report byte for byte, and the browser's peak memory while it downloads to bound_mib above
+        where it stood before the click."""
+        self.assertIn("report-stream/", self.attribute("report-download", "href"), "the link is no stream of the session's")
+        self.assertIn("keep the page open until the download ends", self.text("report-download-note"))
+        started = time.monotonic()
+        with self.browser.peak_memory() as memory:
+            saved = self.download("report-download")
+        seconds = time.monotonic() - started
+        self.assert_same_file(saved, native, "the saved report differs")
+        print(f"\n{self.engine}, {what}: {native.stat().st_size:,} bytes of report downloaded in {seconds:.1f} s; the "
+              f"browser's peak memory {memory.above / 2**20:.0f} MiB above the {memory.before / 2**20:.0f} MiB before",
+              file=sys.stderr, flush=True)
+        self.assert_within("memory", memory.above, bound_mib * 2**20, f"{what}: the browser's peak above the start")
+
+    def stream_bound_mib(self):
+        """What a download written again by the session may take of the browser's memory: 150 MiB, and 300 in
+        WebKitGTK, whose processes hold more of their own as they move bytes (bench/README.md)."""
+        return 300 if self.engine == "webkit" else 150
+
     def hook_events(self, kind, realm=None):
         """What the hooks were told of this kind (page_server.py), in every realm or in one."""
         return [event for event in self.script("return testHooks.events") or []
@@ -577,6 +635,7 @@ class PageTests:
     @time_limit(400)
     def test_report1000_streams_to_its_end_in_bounded_memory(self):
         self.open()
+        self.wait_for_service_worker()
         self.set_data(bench_data("report1000"))
         # Every label the progress bar gets, as the page shows it, however busy the machine.
         self.script("window.labels = []; const label = document.getElementById('progress-label');"
@@ -602,18 +661,13 @@ class PageTests:
         value, maximum = self.progress()
         self.assertEqual(value, maximum)
         self.assertIn(f"{maximum:,} of {maximum:,}", self.text("progress-label"))
-        if self.script("return !!navigator.storage?.getDirectory"):
-            saved = self.download("report-download")
-            self.assertEqual(saved.stat().st_size, report_bytes)
-            with open(saved, "rb") as page_report, open(native.report, "rb") as native_report:
-                while chunk := native_report.read(1 << 24):
-                    self.assertEqual(page_report.read(1 << 24), chunk, "the saved report differs")
-        else:
-            # No private file system (WebKitGTK): the report is not kept whole past its limit, and the
-            # page says so.
+        # Stored whole in the private file system, or, where there is none (WebKitGTK), written again by the
+        # session for its download: the page says which.
+        if not self.script("return !!navigator.storage?.getDirectory"):
             self.assertIn("The whole report is not kept: this browser gives the page no private file system",
                           self.text("report-size"))
-            self.assertFalse(self.shown("report-download"))
+            self.assertIn("writes the report again as it downloads", self.text("report-download-note"))
+        self.assert_same_file(self.download("report-download"), native.report, "the saved report differs")
         print(f"\n{self.engine}, report1000: {report_bytes:,} bytes of report; the browser's peak memory "
               f"{memory.above / 2**20:.0f} MiB above the {memory.before / 2**20:.0f} MiB before the run",
               file=sys.stderr, flush=True)
@@ -739,7 +793,7 @@ class PageTests:
         self.assertIn("#data=", link)
         self.browser.get("about:blank")
         self.browser.get(link)
-        self.wait_for(lambda: self.script("return document.body.dataset.ready") == "true", 30)
+        self.wait_for(self.page_ready, 30)
         self.assertEqual(self.value("data").encode(), MALFORMED)
         self.script(
             "const transfer = new DataTransfer();"
@@ -910,31 +964,94 @@ class PageTests:
         self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
 
     @time_limit(400)
-    def test_without_a_private_file_system_a_report_runs_from_memory_up_to_its_limit(self):
-        for without in (["storage"], ["opfs"], ["syncAccessHandle"]):
+    def test_without_a_private_file_system_the_whole_report_downloads_as_the_session_writes_it_again(self):
+        # A small report is kept in memory and offered as it is; a larger one, not kept, is written again
+        # by the session as the service worker serves its download.
+        for without in (["opfs"], ["syncAccessHandle"], ["storage"]):
             with self.subTest(without=without):
                 self.open(without=without)
                 self.run_to_end()
                 self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
+        self.wait_for_service_worker()
         self.set_data(bench_data("report1000"))
         with self.browser.peak_memory() as memory:
             self.run_to_end(seconds=300)
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         self.assertIn("The whole report is not kept:", self.text("report-size"))
         self.assertIn("and a report of more than 32 MiB is not kept in memory", self.text("report-size"))
-        self.assertFalse(self.shown("report-download"))
-        self.assertTrue(self.text("report-tail").endswith("Job done...\n"))
-        self.assert_within("memory", memory.above, 300 * 2**20, "the browser's peak above the start")
+        self.assert_within("memory", memory.above, 300 * 2**20, "the run: the browser's peak above the start")
+        native = self.native(bench_data("report1000")).report
+        self.download_whole_report(native, self.stream_bound_mib(), "report1000 without a private file system")
 
-    def test_a_full_storage_keeps_the_run_going_and_says_the_report_is_not_whole(self):
+    @time_limit(400)
+    def test_a_report_too_large_to_store_downloads_as_the_session_writes_it_again(self):
+        # The browser lets the page store 1 MiB (the hooks): the 392 MB report is never begun in its storage.
+        self.open(without=["smallQuota"])
+        self.wait_for_service_worker()
+        self.set_data(bench_data("report1000"))
+        self.run_to_end(seconds=300)
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        native = self.native(bench_data("report1000")).report
+        if self.script("return !!navigator.storage?.getDirectory"):
+            self.assertIn(f"The whole report is not kept: at {native.stat().st_size:,} bytes it is more than the "
+                          "1,048,576 that the browser lets this page store.", self.text("report-size"))
+        self.download_whole_report(native, self.stream_bound_mib(), "report1000 too large to store")
+
+    @time_limit(400)
+    def test_a_report_download_longer_than_a_service_worker_s_idle_time_comes_whole(self):
+        # 374 chunks, each 100 ms late (the hooks): 40 s and more, past the 30 s after which a browser ends a
+        # service worker that hears nothing (Firefox, which then saves what it got as if it were whole).
+        self.open(without=["storage", "slowReport"])
+        self.wait_for_service_worker()
+        self.set_data(bench_data("report1000"))
+        self.run_to_end(seconds=300)
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        native = self.native(bench_data("report1000")).report
+        self.download_whole_report(native, self.stream_bound_mib(), "report1000 written 100 ms a chunk late")
+
+    @time_limit(300)
+    def test_a_report_download_cut_off_fails_and_never_passes_for_the_whole_report(self):
+        # 53 MB, more than is kept in memory; written again 100 ms a chunk late (the hooks), so that the
+        # download lasts seconds, and is cut off on its way: its session closed by Clear, or its page closed.
+        data = bench_data("report500")
+        native = self.native(data).report.read_bytes()
+        for cut in ("the run's session was closed", "the page that wrote it was closed"):
+            with self.subTest(cut):
+                self.open(without=["storage", "slowReport"])
+                self.wait_for_service_worker()
+                self.set_data(data)
+                self.run_to_end()
+                self.assertEqual(self.text("status"), "Finished: exit status 0.")
+                self.browser.start_download("#report-download")
+                self.wait_for(lambda: self.text("report-download-note").startswith("Writing report.txt for its download: "), 30)
+                self.browser.wait_download_begun()
+                if cut.startswith("the run's"):
+                    self.click("clear")
+                else:
+                    self.browser.get("about:blank")
+                outcome, detail = self.browser.download_outcome(60)
+                print(f"\n{self.engine}: a download cut off as {cut}: {outcome}, {detail}", file=sys.stderr, flush=True)
+                if outcome == "saved":
+                    # A browser that keeps a failed download under its name (WebKitGTK): the file says so.
+                    saved = detail.read_bytes()
+                    ending = (rb"\n\nloopgraph: this download was cut off after ([\d,]+) of its "
+                              + re.escape(f"{len(native):,} bytes ({cut}): it is not the whole report.\n").encode() + rb"$")
+                    found = re.search(ending, saved)
+                    self.assertIsNotNone(found, f"a short file passes for the whole report: it ends {brief(saved[-200:])}")
+                    written = int(found.group(1).replace(b",", b""))
+                    self.assertLess(written, len(native))
+                    self.assertTrue(saved[:written] == native[:written], "what was written differs from the report")
+
+    def test_a_full_storage_keeps_the_run_going_and_says_the_report_is_not_stored(self):
         self.open(without=["quota"])
         if not self.script("return !!navigator.storage?.getDirectory"):
             self.skipTest(f"{self.engine} has no private file system to fill")
+        self.wait_for_service_worker()
         self.run_to_end()
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         self.assertIn("The whole report is not kept: the browser's storage for this page is full", self.text("report-size"))
         self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
-        self.assertFalse(self.shown("report-download"))
+        self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
         native = self.native(EXAMPLE)
         self.assert_same_pixels(Png(self.download("picture-download")), Png(native.png))
 
@@ -942,6 +1059,64 @@ class PageTests:
         self.open(without=["serviceWorker"])
         self.run_to_end()
         self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
+
+    def test_without_service_workers_or_a_picker_the_page_says_what_it_keeps_of_a_report(self):
+        # 53 MB, more than is kept in memory, with no private file system: nothing can write it whole.
+        self.open(without=["serviceWorker", "storage", "saveFilePicker"])
+        self.set_data(bench_data("report500"))
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertIn("The whole report is not kept: this browser gives the page no private file system",
+                      self.text("report-size"))
+        self.assertIn("This browser gives the page neither a service worker to serve the report as a file nor a "
+                      "save-file picker to write it to, so it cannot be downloaded whole here: the page keeps only its "
+                      "first and last 64 KiB, and a report of up to 32 MiB whole in memory.", self.text("report-download-note"))
+        self.assertFalse(self.shown("report-download"))
+        self.assertFalse(self.shown("report-save"))
+        self.snapshot("report-not-downloadable", at="report-heading")
+
+    def picked_file_digests(self):
+        """The SHA-256 of each 4 MiB of the file that the hooks' picker gave, as the page reads it back."""
+        return self.browser.async_script(
+            "const done = arguments[0]; (async () => {"
+            "const file = await (await (await navigator.storage.getDirectory()).getFileHandle('saved-report.txt')).getFile();"
+            "const digests = [];"
+            "for (let at = 0; at < file.size; at += 4 << 20) {"
+            "  const digest = await crypto.subtle.digest('SHA-256', await file.slice(at, at + (4 << 20)).arrayBuffer());"
+            "  digests.push([...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join(''));"
+            "}"
+            "return [file.size, digests]; })().then(done, (e) => done(String(e)));")
+
+    def test_without_service_workers_the_whole_report_is_saved_through_the_picker(self):
+        # No service worker and no report's file (no synchronous handles): the page writes the report into
+        # the file that the picker gives, here one of the private file system (the hooks), 100 ms a chunk
+        # late, so that Cancel can be pressed on the way.
+        self.open(without=["serviceWorker", "syncAccessHandle", "savePicker", "slowReport"])
+        if not self.script("return typeof showSaveFilePicker === 'function'"):
+            self.skipTest(f"{self.engine} has no private file system of its own for the hooks' picker to give a file of")
+        data = bench_data("report500")
+        native = self.native(data).report.read_bytes()
+        self.set_data(data)
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        self.assertFalse(self.shown("report-download"))
+        self.assertEqual(self.text("report-save"), f"Save the whole report (report.txt, {len(native):,} bytes)…")
+        self.click("report-save")
+        self.wait_for(lambda: self.text("report-download-note").startswith("Saving report.txt: "), 10)
+        self.assertTrue(self.shown("report-save-cancel"))
+        self.snapshot("report-saving", at="report-heading")
+        self.wait_for(lambda: self.text("report-download-note").startswith("Saved"), 60)
+        self.assertEqual(self.text("report-download-note"), f"Saved the whole report: {len(native):,} bytes.")
+        want = [hashlib.sha256(native[at:at + (4 << 20)]).hexdigest() for at in range(0, len(native), 4 << 20)]
+        self.assertEqual(self.picked_file_digests(), [len(native), want])
+        # Cancel on the way leaves the file as it was.
+        self.click("report-save")
+        self.wait_for(lambda: self.text("report-download-note").startswith("Saving report.txt: "), 10)
+        self.click("report-save-cancel")
+        self.wait_for(lambda: self.text("report-download-note").startswith("Saving was cancelled"), 10)
+        self.assertFalse(self.shown("report-save-cancel"))
+        self.assertTrue(self.enabled("report-save"))
+        self.assertEqual(self.picked_file_digests(), [len(native), want])
 
     @time_limit(600)
     def test_two_tabs_running_at_once_each_get_their_whole_report(self):
@@ -1085,8 +1260,8 @@ class PageTests:
         self.open()
         for moment in ("before a run", "after a run"):
             violations, incomplete = axe_violations(self.browser)
-            self.assertEqual([(rule["id"], [node["target"] for node in rule["nodes"]]) for rule in violations], [],
-                             f"{self.engine}, {moment}")
+            found = [(rule["id"], [node["target"] for node in rule["nodes"]]) for rule in violations]
+            self.assertEqual(found, [], f"{self.engine}, {moment}: {found}")
             # What axe leaves to a person is printed for review. Only a contrast it cannot measure (text
             # that scrolls in a box) may stand there: axe files a name that a role forbids, say, as
             # incomplete too.
@@ -1294,19 +1469,22 @@ class PageTests:
             self.assertEqual(self.text("status"), "Finished: exit status 0.", f"run {run + 1}")
             self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
 
-    def test_a_report_file_that_cannot_be_closed_loses_only_the_whole_report(self):
+    def test_a_report_file_that_cannot_be_closed_loses_only_the_file(self):
         self.open(without=["reportFlush"])
         if not self.script("return !!navigator.storage?.getDirectory"):
             self.skipTest(f"{self.engine} has no private file system whose file could fail")
+        self.wait_for_service_worker()
         self.run_to_end(seconds=30)
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         self.assertIn("The whole report is not kept: storing its end in the browser's storage failed (UnknownError)",
                       self.text("report-size"))
-        self.assertFalse(self.shown("report-download"))
         self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
+        # The session writes it again for its download.
+        self.assertIn("report-stream/", self.attribute("report-download", "href"))
+        self.assertEqual(self.download("report-download").read_bytes(), EXAMPLE_OUTPUT)
         self.assert_same_pixels(Png(self.download("picture-download")), Png(self.native(EXAMPLE).png))
 
-    def test_without_web_locks_no_report_file_is_left_behind(self):
+    def test_without_web_locks_no_file_of_a_run_is_left_behind(self):
         self.open(without=["locks"])
         if not self.script("return !!navigator.storage?.getDirectory"):
             self.skipTest(f"{self.engine} has no private file system to leave files in")
@@ -1318,7 +1496,7 @@ class PageTests:
             "const done = arguments[0]; (async () => { const names = [];"
             "for await (const name of (await navigator.storage.getDirectory()).keys()) names.push(name);"
             "return names; })().then(done, (e) => done([String(e)]));")
-        self.assertEqual([name for name in left if name.startswith("report-")], [])
+        self.assertEqual([name for name in left if name.startswith(("report-", "graph-"))], [])
 
     def test_the_licences_open_as_text(self):
         self.open()

@@ -16,14 +16,13 @@ import path from "node:path";
 import test from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
+import { builtPage } from "./built-page.mjs";
+
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const native = process.env.LOOPGRAPH_NATIVE ?? path.join(root, "build/test-plain/loopgraph");
 
 // The page's build, whose scripts are made for a worker: the few names they look for there are given.
-const page = path.join(root, "build/web");
-const version = fs.readdirSync(page).find((name) => fs.existsSync(path.join(page, name, "png-index.js")));
-assert.ok(version, `no build of the page with png-index.js in ${page}: run scripts/web-build.sh`);
-const assets = path.join(page, version);
+const assets = builtPage();
 globalThis.importScripts = () => {};
 globalThis.self = globalThis;
 globalThis.location = { href: pathToFileURL(assets + "/").href };

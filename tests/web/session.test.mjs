@@ -1,7 +1,8 @@
 // The page's program as a session (web/session-program.js over the built loopgraph-web.wasm), loaded
 // under Node as the worker loads it, held to the native program's report and graph.png: its run's own
 // output, report lines over random splits, candidates anywhere, rows anywhere, the searches against a
-// scan of the report, the counts before and after, and a loop drawn alone.
+// scan of the report, the counts before and after, a loop drawn alone, and the report in the chunks of a
+// download, each written into the buffer of the chunk before it.
 //
 //   node --test tests/web/session.test.mjs   (after scripts/web-build.sh; LOOPGRAPH_NATIVE names the
 //                                             native program, build/test-plain/loopgraph by default)
@@ -15,12 +16,13 @@ import test from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import zlib from "node:zlib";
 
+import { builtPage } from "./built-page.mjs";
+import { reportChunks } from "../../web/report-chunks.js";
 import { loadProgram } from "../../web/session-program.js";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const native = process.env.LOOPGRAPH_NATIVE ?? path.join(root, "build/test-plain/loopgraph");
-const web = path.join(root, "build/web");
-const assets = path.join(web, fs.readdirSync(web).find((name) => name.startsWith("v-")));
+const assets = builtPage();
 const script = path.join(assets, "loopgraph-web.js");
 const width = 800;
 
@@ -237,3 +239,42 @@ for (const [name, data] of cases) {
     assert.throws(() => session.reportLines(0, 1), /closed/);
   });
 }
+
+// The chunks of a download, as the page hands them on: each written into the buffer of the one before
+// (its spare), whatever the lines' lengths.
+async function chunksOf(session, target, counts = session.counts) {
+  const chunks = reportChunks((first, end, spare) => Promise.resolve(session.reportLines(first, end, spare)), counts, target);
+  const parts = [];
+  let reused = 0, spare = null;
+  for (let next = await chunks.next(); !next.done; next = await chunks.next(spare)) {
+    if (spare && next.value.buffer === spare.buffer) reused++;
+    parts.push(Buffer.from(next.value));
+    spare = next.value;
+  }
+  return { bytes: Buffer.concat(parts), count: parts.length, reused };
+}
+
+test("a report's download in chunks is the native report, its buffers used again", async () => {
+  const reportOf = (n) => `${ring(n).split("\n").slice(0, n).join("\n")}\n${Array.from({ length: n }, (_, i) => i + 1).join(",")}\n`;
+  for (const [name, data] of [...cases, ["a report of 120 ids", reportOf(120)]]) {
+    const expected = runNative(data).out;
+    const { session } = await openOn(data);
+    for (const target of [1, 100, 64 << 10, 1 << 20]) {
+      const { bytes, count, reused } = await chunksOf(session, target);
+      assert.equal(firstDifference(bytes, expected), -1, `${name}, chunks of about ${target} bytes`);
+      if (target === 64 << 10 && expected.length > 4 * target) {
+        assert.ok(count >= expected.length / (2 * target) && count <= (2 * expected.length) / target, `${name}: ${count} chunks`);
+        assert.ok(reused >= count / 2, `${name}: ${reused} of ${count} chunks in the buffer before`);
+      }
+    }
+    session.close();
+  }
+});
+
+test("a report's download that would end short or long fails rather than pass for whole", async () => {
+  const { session } = await openOn(fs.readFileSync(path.join(root, "examples/Data.txt"), "latin1"));
+  for (const bytes of [session.counts.reportBytes + 1, session.counts.reportBytes - 1]) {
+    await assert.rejects(chunksOf(session, 100, { ...session.counts, reportBytes: bytes }), /the session wrote/);
+  }
+  session.close();
+});

@@ -1,0 +1,82 @@
+// The worker's store of graph.png as the program writes it: a file in the origin's private file system,
+// which the page offers for download as a File that the browser keeps on disk, or, where there is none,
+// Blobs. complete-200's graph.png is 125 MB, which as Blobs Chromium and Firefox held in their memory
+// beside the run (bench/README.md). A file that gives out part way (the storage full) goes on in Blobs,
+// with what it held read back first: the picture is kept whole either way.
+
+// What the file takes in one write: the program writes 1 MiB chunks of graph.png (its IDAT chunks).
+const batchBytes = 1 << 20;
+
+export class PictureStore {
+  // name: the file's name in the private file system, or null for Blobs.
+  static async open(name) {
+    const store = new PictureStore();
+    if (!name) return store;
+    try {
+      const root = await navigator.storage.getDirectory();
+      store.handle = await root.getFileHandle(name, { create: true });
+      store.access = await store.handle.createSyncAccessHandle();
+      store.access.truncate(0);
+    } catch {
+      store.handle = store.access = null;  // Blobs, then
+    }
+    return store;
+  }
+
+  constructor() {
+    this.handle = this.access = null;
+    this.parts = [];  // Blobs, where there is no file or it gave out
+    this.stored = 0;
+    this.opened = false;
+  }
+
+  write(bytes) {
+    this.opened = true;
+    if (this.access) {
+      try {
+        if (this.access.write(bytes, { at: this.stored }) !== bytes.length) throw new DOMException("short write", "QuotaExceededError");
+        this.stored += bytes.length;
+        return;
+      } catch {
+        this.toBlobs();
+      }
+    }
+    // Each write goes into a Blob of its own at once, which the browser may keep outside the worker's
+    // heap: WebKitGTK took 100 MB more at its peak over 33 MB of picture when the writes were copied
+    // into arrays and then into one Blob (bench/README.md).
+    this.parts.push(new Blob([bytes]));
+  }
+
+  // The file's bytes so far, read back into Blobs, and the file given up.
+  toBlobs() {
+    const access = this.access;
+    this.access = null;
+    try {
+      for (let at = 0; at < this.stored; at += batchBytes) {
+        const chunk = new Uint8Array(Math.min(batchBytes, this.stored - at));
+        access.read(chunk, { at });
+        this.parts.push(new Blob([chunk]));
+      }
+    } finally {
+      try { access.close(); } catch { /* gone already */ }
+      this.handle = null;
+    }
+  }
+
+  // graph.png as a File or a Blob, or null where the program never opened it. Never throws: a file that
+  // cannot be given back is read into Blobs.
+  async close() {
+    if (!this.opened) return null;
+    if (this.access) {
+      try {
+        this.access.flush();
+        this.access.close();
+        this.access = null;
+        return await this.handle.getFile();
+      } catch {
+        if (this.access) this.toBlobs();
+      }
+    }
+    return new Blob(this.parts, { type: "image/png" });
+  }
+}
