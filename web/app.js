@@ -434,9 +434,21 @@ function clear() {
 
 // --- the place in the address: the views write theirs as they move, and go where an edited address says
 
+let placeLater = 0;  // a place that the browser refused to write yet, written once it allows
+
 function setPlace(place) {
+  clearTimeout(placeLater);
   const hash = withPlace(location.hash, place);
-  if (hash !== location.hash) history.replaceState(null, "", hash || location.pathname + location.search);
+  if (hash === location.hash) return;
+  // Browsers allow only so many changes of the address in 10 seconds, which a search stepped through
+  // quickly reaches: past 100 WebKit throws a SecurityError, past 200 Chromium leaves the address as it
+  // was. The view goes on as ever, and the address takes its place once the browser allows it again.
+  try {
+    history.replaceState(null, "", hash || location.pathname + location.search);
+  } catch {
+    // refused: tried again below
+  }
+  if (location.hash !== hash) placeLater = setTimeout(() => setPlace(place), 1000);
 }
 
 function goToPlace() {
@@ -466,9 +478,10 @@ function searchedId(text) {
   return id < 1n << 64n ? id.toString() : null;
 }
 
-// The candidate the report's view stands at: the one whose lines hold its top line, from 0.
+// The first candidate whose header is in the report's view, from 0: the view shows a line above a candidate
+// it goes to, the empty line of the one before, which is not in view for this.
 function candidateInView() {
-  return Math.max(0, Math.floor((reportView.top - 1) / 3));
+  return Math.max(0, Math.ceil((reportView.top - 1) / 3));
 }
 
 let searching = null;  // the search under way: { cancelled }
@@ -494,8 +507,9 @@ async function search(direction) {
   }
   const id = kind === "loops" ? null : searchedId(text);
   if (kind !== "loops" && id === null) return say("Give an id: plain digits, 0 to 18446744073709551615.");
-  // From the last match of the same search on, or else from the candidate in view.
-  const at = lastMatch?.query === query ? lastMatch.candidate : candidateInView() - (direction > 0 ? 1 : -1);
+  // From the last match of the same search on, or else from the candidate in view on (Next) or before it
+  // (Previous).
+  const at = lastMatch?.query === query ? lastMatch.candidate : candidateInView() - (direction > 0 ? 1 : 0);
   const from = at + direction;
   const thisSearch = searching = { cancelled: false };
   const slow = setTimeout(() => { if (searching === thisSearch) ui.searchCancel.hidden = false; }, 300);

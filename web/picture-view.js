@@ -17,10 +17,11 @@
 
 // Rows fetched at once: a band costs 800 KB of RGBA at graph.png's width, and one answer from the worker.
 const bandRows = 256;
-// Bands kept, nearest the place shown first: 48 bands are 39 MB at graph.png's width. A band let go
-// gives its buffer to the next one fetched, so that a scroll through the whole picture allocates no more
-// than these: a new buffer for every band left the engines' collectors hundreds of MB behind.
-const keptBands = 48;
+// Bands kept, nearest the place shown first: 24 bands are 20 MB at graph.png's width, over 6,000 rows,
+// room for a view of 2,048 rows and the bands either side of it. A band let go gives its buffer to the
+// next one fetched, so that a scroll through the whole picture allocates no more than these: a new buffer
+// for every band left the engines' collectors hundreds of MB behind.
+const keptBands = 24;
 const pooledBuffers = 8;
 // What an arrow key moves: one line of graph.png's loop list.
 const stepRows = 40;
@@ -86,6 +87,9 @@ export class PictureView {
       // A canvas given a new size is blank until it is drawn again.
       this.canvas.height = rows;
       delete this.canvas.dataset.shown;
+      // A view grown at the picture's end moves up, so that it never reaches past the last row: a view made
+      // while the viewer was hidden had 600 rows, and one at the end kept its top when it grew to 640.
+      if (this.top > this.source.height - rows) this.goTo(this.source.height - rows);
       this.redraw();
     }
   }

@@ -33,7 +33,9 @@ import time
 ENGINES = ("chromium", "firefox", "webkit")
 
 # WebDriver's codes for the keys that the tests press, from WebDriver's own table of keys.
-KEYS = {"Tab": "\ue004", "Enter": "\ue006", "Escape": "\ue00c", "Space": " ", "Shift": "\ue008"}
+KEYS = {"Tab": "\ue004", "Enter": "\ue006", "Escape": "\ue00c", "Space": " ", "Shift": "\ue008",
+        "PageUp": "\ue00e", "PageDown": "\ue00f", "End": "\ue010", "Home": "\ue011",
+        "ArrowUp": "\ue013", "ArrowDown": "\ue015"}
 
 
 class ScriptError(Exception):
@@ -153,6 +155,20 @@ class Browser:
     def click(self, selector):
         """A click of the mouse at the middle of the element, scrolled into view first."""
         raise NotImplementedError
+
+    def click_at(self, selector, x, y):
+        """A click of the mouse x and y CSS pixels right of and below the middle of the element (negative:
+        left and above), scrolled into view first: at that point of the viewport, where the element stands
+        once scrolled, since a driver that scrolled it again for a move relative to it (WebKitWebDriver
+        does) would shift the click."""
+        raise NotImplementedError
+
+    def _middle(self, selector):
+        """The middle of the element in the viewport, in CSS pixels, once scrolled into view."""
+        return self.script("const e = document.querySelector(arguments[0]);"
+                           "e.scrollIntoView({ block: 'center', inline: 'center' });"
+                           "const box = e.getBoundingClientRect(); return [box.left + box.width / 2, box.top + box.height / 2]",
+                           selector)
 
     def keys(self, *names):
         """Presses and releases each key in turn (names of KEYS, or characters), as typed into the page."""
@@ -298,6 +314,13 @@ class _Selenium(Browser):
         element = self._element(selector)
         self.driver.execute_script("arguments[0].scrollIntoView({ block: 'center', inline: 'center' })", element)
         element.click()
+
+    def click_at(self, selector, x, y):
+        from selenium.webdriver.common.actions.action_builder import ActionBuilder
+        middle = self._middle(selector)
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(round(middle[0] + x), round(middle[1] + y)).click()
+        actions.perform()
 
     def keys(self, *names):
         from selenium.webdriver.common.action_chains import ActionChains
@@ -643,6 +666,12 @@ class Firefox(Browser):
         element = self._shared_id(selector)
         self._actions({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
             {"type": "pointerMove", "x": 0, "y": 0, "origin": {"type": "element", "element": {"sharedId": element}}},
+            {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]})
+
+    def click_at(self, selector, x, y):
+        middle = self._middle(selector)
+        self._actions({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
+            {"type": "pointerMove", "x": round(middle[0] + x), "y": round(middle[1] + y), "origin": "viewport"},
             {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]})
 
     def keys(self, *names):

@@ -104,6 +104,17 @@
         return write.apply(this, args);
       };
     },
+    // A run's session that answers 2 s late, in the worker: every answer to the page's questions (lines of
+    // the report, rows of the picture, a search) is posted that much later, so that a search lasts long
+    // enough to be cancelled.
+    slowAnswers() {
+      if (realm !== "worker") return;
+      const post = globalThis.postMessage;
+      globalThis.postMessage = function (message, ...rest) {
+        if (message?.type !== "answer") return post.call(this, message, ...rest);
+        setTimeout(() => post.call(globalThis, message, ...rest), 2000);
+      };
+    },
     // A picked file that cannot be read, as Chromium refuses one changed since it was picked: every read
     // of a File whose name starts with "unreadable".
     fileRead() {

@@ -34,13 +34,14 @@ FEATURES = ("storage", "opfs", "syncAccessHandle", "OffscreenCanvas", "Decompres
 # Not features a browser lacks, but what may go wrong in one: a module that fails to instantiate in the
 # worker, a storage that refuses every write, a cache that keeps nothing, a worker that reaches for
 # another origin, a canvas that gives no context, a PNG that cannot be decoded, pictures made or decoded
-# slowly, a lock refused, a report's file whose last flush fails or whose writes are slow, a picked file
-# that cannot be read, the worked example out of reach, a small quota of storage, a save-file picker that
-# answers at once with a file of the private file system, a report written again slowly for its download. Two are the server's: the program typed as
-# application/octet-stream, and no example.txt (a 404 with its page).
+# slowly, a lock refused, a report's file whose last flush fails or whose writes are slow, a session that
+# answers late, a picked file that cannot be read, the worked example out of reach, a small quota of
+# storage, a save-file picker that answers at once with a file of the private file system, a report written
+# again slowly for its download. Two are the server's: the program typed as application/octet-stream, and
+# no example.txt (a 404 with its page).
 FAULTS = ("instantiate", "quota", "cachePut", "foreignFetch", "getContext", "decode", "slowPictures", "locksRequest",
-          "reportFlush", "slowReportFile", "fileRead", "exampleUnreachable", "smallQuota", "savePicker", "slowReport",
-          "wasmType", "exampleMissing")
+          "reportFlush", "slowReportFile", "slowAnswers", "fileRead", "exampleUnreachable", "smallQuota", "savePicker",
+          "slowReport", "wasmType", "exampleMissing")
 # How each entry point of the page takes the hooks, by its file name, in whichever folder of build/web.
 HOOKED = {
     "index.html": lambda text: re.sub(r"<head>", '<head>\n<script src="test-hooks.js"></script>', text, count=1),

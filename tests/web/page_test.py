@@ -26,6 +26,7 @@ import contextlib
 import functools
 import hashlib
 import http.server
+import math
 import os
 import pathlib
 import re
@@ -39,6 +40,7 @@ import threading
 import time
 import unittest
 import urllib.parse
+import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import engines  # noqa: E402
@@ -86,6 +88,176 @@ class Native:
         self.status, self.err = run.returncode, run.stderr.decode()
         self.report = folder / "report.txt"
         self.png = folder / "graph.png"
+
+
+@functools.cache
+def native_of(name):
+    """The native program's run on a workload of the bench matrix, made once for all the tests of this process
+    that read it: complete-200's graph.png is 125 MB, report1000's report 392 MB. Its folder goes at exit."""
+    return Native(bench_data(name))
+
+
+class ReportLines:
+    """A report file's lines by their number, counted from 1, read without holding the file: one pass notes
+    where every EVERY-th line begins, and a read seeks to the mark before its first line."""
+    EVERY = 4096
+
+    def __init__(self, path):
+        self.path, self.marks, self.count = path, [0], 0
+        with open(path, "rb") as report:
+            offset = 0
+            while chunk := report.read(1 << 24):
+                at = 0
+                while (at := chunk.find(b"\n", at) + 1) > 0:
+                    self.count += 1
+                    if self.count % self.EVERY == 0:
+                        self.marks.append(offset + at)
+                offset += len(chunk)
+
+    def lines(self, first, count):
+        """Lines [first, first + count), each with its line feed, as text; fewer at the report's end."""
+        mark = (first - 1) // self.EVERY
+        with open(self.path, "rb") as report:
+            report.seek(self.marks[mark])
+            for _ in range(first - 1 - mark * self.EVERY):
+                report.readline()
+            return [line.decode() for line in (report.readline() for _ in range(count)) if line]
+
+
+# A table of seven nodes whose path makes five good loops, two pairs of them over the same nodes; id 2 comes
+# three times in the path, node 7 stands in the table alone, and its link to node 1 is in no loop.
+LOOPS = b"1:2\n2:3,5\n3:1,4\n4:2\n5:6\n6:2\n7:1\n1,2,3,4,2,5,6,2\n"
+
+
+def candidates_of(report):
+    """The candidates of a report's text, in order: (their ids, closing id included, and whether it is a
+    good loop)."""
+    lines = report.split("\n")
+    return [(lines[i].removeprefix("Testing Path: ").split(), lines[i + 1] == "Is A Good Loop ")
+            for i in range(1, len(lines) - 1, 3) if lines[i].startswith("Testing Path: ")]
+
+
+def chart_pixels(ids):
+    """Where the chart draws the node of each id (a node table's ids, in its order): the pixel (column, row)
+    of its disc's centre. The records go counter-clockwise round a circle of radius 300 from its right, in
+    chart points from 0 to 800 with y upward, mapped to columns 10 to 789 and rows 789 up to 10."""
+    placed = {}
+    for k, id in enumerate(ids):
+        angle = k * 6.283185307179586 / len(ids)
+        x, y = math.cos(angle) * 300.0 + 400.0, math.sin(angle) * 300.0 + 400.0
+        placed[id] = (10 + math.floor(x / 800 * 779 + 0.001), 789 + math.ceil(y / 800 * -779 - 0.001))
+    return placed
+
+
+def disc_probe(pixel):
+    """A pixel well inside a node's disc (radius 30) and clear of its label, which the disc's centre less 10
+    begins at: up and to the left."""
+    return pixel[0] - 18, pixel[1] - 18
+
+
+def line_probe(a, b, pixels, lines):
+    """A pixel on the middle of the straight line from pixel a to pixel b, away from every disc (a disc and a
+    little more from every pixel of pixels) and from every other line of lines (pairs of pixels)."""
+    def distance(point, p, q):
+        (x, y), (x1, y1), (x2, y2) = point, p, q
+        length = (x2 - x1) ** 2 + (y2 - y1) ** 2
+        t = max(0.0, min(1.0, ((x - x1) * (x2 - x1) + (y - y1) * (y2 - y1)) / length))
+        return math.hypot(x - x1 - t * (x2 - x1), y - y1 - t * (y2 - y1))
+    for t in (0.5, 0.4, 0.6, 0.3, 0.7, 0.45, 0.55, 0.35, 0.65):
+        point = (round(a[0] + t * (b[0] - a[0])), round(a[1] + t * (b[1] - a[1])))
+        if (all(math.dist(point, p) > 40 for p in pixels)
+                and all(distance(point, p, q) > 8 for p, q in lines if {p, q} != {a, b})):
+            return point
+    raise AssertionError(f"no pixel of the line from {a} to {b} stands clear of the others")
+
+
+def percentile(values, share):
+    """The value that share (0.95, say) of values are at or below."""
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(share * len(ordered)) - 1)]
+
+
+# In the page: a jump of a view to each of places, each timed from the form's submit to the frame that draws
+# the last of the rows or lines in view there (data-shown names the view's new top row, or line from 0).
+# The picture's jumps go through the Go form (a row), the report's through the search form (a line, which
+# shows from the line above it on). Arguments: "picture" or "report", the places, the callback; the
+# answer: the milliseconds of each jump.
+TIMED_JUMPS = """
+const [view, places, done] = arguments;
+const shown = document.getElementById(view === 'picture' ? 'picture' : 'report-lines');
+const count = (id) => Number(document.getElementById(id).textContent.split(' of ')[1].split(' ')[0].replace(/,/g, ''));
+(async () => {
+  const times = [];
+  for (const place of places) {
+    const top = view === 'picture' ? Math.min(place, count('picture-place') - shown.height)
+      : Math.max(0, Math.min(place - 2, count('report-place') - shown.childElementCount));
+    const drawn = new Promise((resolve) => {
+      const observer = new MutationObserver(() => {
+        if (shown.dataset.shown === String(top)) { observer.disconnect(); resolve(performance.now()); }
+      });
+      observer.observe(shown, { attributes: true, attributeFilter: ['data-shown'] });
+    });
+    const start = performance.now();
+    if (view === 'picture') {
+      document.getElementById('go-loop').value = '';
+      document.getElementById('go-row').value = String(place);
+      document.getElementById('go').requestSubmit();
+    } else {
+      document.getElementById('search-kind').value = 'line';
+      document.getElementById('search-text').value = String(place);
+      document.getElementById('search').requestSubmit();
+    }
+    times.push(await drawn - start);
+  }
+  return times;
+})().then(done, (error) => done(String(error)));
+"""
+
+# In the page: a scroll of a view by the wheel, one step a frame, each step of so many rows of the picture
+# (pixels) or lines of the report. Arguments: "picture" or "report", the steps, the step, the callback; the
+# answer: { frames: the milliseconds between the frames, from requestAnimationFrame's timestamps; whole: the
+# frames after which every row or line in view was drawn; top: the view's top once the last step is drawn }.
+TIMED_SCROLL = """
+const [view, steps, step, done] = arguments;
+const shown = document.getElementById(view === 'picture' ? 'picture' : 'report-lines');
+const frame = () => new Promise(requestAnimationFrame);
+(async () => {
+  const stamps = [await frame()];
+  let whole = 0;
+  for (let i = 0; i < steps; i++) {
+    shown.dispatchEvent(new WheelEvent('wheel', { deltaY: step, deltaMode: view === 'picture' ? 0 : 1,
+                                                  bubbles: true, cancelable: true }));
+    // The view draws in the next frame, before this callback, which asked for that frame after it did.
+    stamps.push(await frame());
+    if (shown.dataset.shown !== undefined) whole++;
+  }
+  while (shown.dataset.shown === undefined) await frame();
+  return { frames: stamps.slice(1).map((stamp, i) => stamp - stamps[i]), whole, top: Number(shown.dataset.shown) };
+})().then(done, (error) => done(String(error)));
+"""
+
+# In the page: the picture's view moved from its top to its bottom a view at a time by Page Down, each view
+# drawn whole before the next key. The answer: the views drawn, and the last one's top row.
+WHOLE_PICTURE = """
+const done = arguments[0];
+const canvas = document.getElementById('picture');
+const height = Number(document.getElementById('picture-place').textContent.split(' of ')[1].split(' ')[0].replace(/,/g, ''));
+const until = (top) => new Promise((resolve) => {
+  const check = () => canvas.dataset.shown === String(top) ? resolve() : requestAnimationFrame(check);
+  check();
+});
+(async () => {
+  let top = Number(canvas.dataset.shown), views = 1;
+  while (top + canvas.height < height) {
+    // Page Down moves a view less one step of 40 rows, which stays in sight.
+    top = Math.min(height - canvas.height, top + canvas.height - 40);
+    canvas.dispatchEvent(new KeyboardEvent('keydown', { key: 'PageDown', bubbles: true, cancelable: true }));
+    await until(top);
+    views++;
+  }
+  return [views, top];
+})().then(done, (error) => done(String(error)));
+"""
 
 
 def brief(value, chars=200):
@@ -182,6 +354,10 @@ def time_limit(seconds):
 DEFAULT_LIMIT = 150
 TIME_SCALE = float(os.environ.get("LOOPGRAPH_TIME_SCALE", "1"))
 
+# The units of assert_within's bounds: a name, and what one of it is in the measure's own unit.
+MEBIBYTES = ("MiB", 2**20)
+MILLISECONDS = ("ms", 1)
+
 
 def for_engine(test, engine):
     """test as it runs in engine: skipped, with a known failure of one bound, or as it is."""
@@ -255,13 +431,14 @@ class PageTests:
         if where:
             self.fail(f"{self.engine}: {what}: {where}")
 
-    def assert_within(self, bound, measured, limit, what, unit=("MiB", 2**20)):
-        """measured <= limit: the bound named bound. Where this test is marked to fail that bound in this
-        engine (fails_in), going over it is noted, and the test goes on to its other assertions."""
+    def assert_within(self, bound, measured, limit, what, unit=MEBIBYTES):
+        """measured <= limit: the bound named bound, both in bytes (MEBIBYTES) or in milliseconds
+        (MILLISECONDS). Where this test is marked to fail that bound in this engine (fails_in), going over it
+        is noted, and the test goes on to its other assertions."""
         if measured <= limit:
             return
         name, size = unit
-        over = f"{what}: {measured / size:.0f} {name}, over its bound of {limit / size:.0f}"
+        over = f"{what}: {measured / size:.{1 if unit == MILLISECONDS else 0}f} {name}, over its bound of {limit / size:.0f}"
         if bound != self.known_bound:
             self.fail(f"{self.engine}: {over}")
         self.known_exceeded = over
@@ -1381,6 +1558,627 @@ class PageTests:
         print(f"\n{self.engine} {self.browser.version}: "
               f"the page has {sorted(name for name, has in page.items() if has)}, "
               f"the worker {sorted(name for name, has in worker.items() if has)}", file=sys.stderr, flush=True)
+
+    # --- the views after a run, as a user moves them, against the native program's files
+
+    def wait_shown(self, id, top, seconds=30):
+        """Waits until the view of id (the picture's canvas, or the report's lines) has every row or line in
+        view drawn from top on (top counted from 0)."""
+        self.wait_for(lambda: self.attribute(id, "data-shown") == str(top), seconds)
+
+    def moved_to(self, id, before, seconds=30):
+        """The top of the view of id once it stands drawn elsewhere than before."""
+        def top():
+            shown = self.attribute(id, "data-shown")
+            return shown is not None and shown != str(before) and int(shown) + 1
+        return self.wait_for(top, seconds) - 1
+
+    def report_view_lines(self):
+        """The lines in the report's view, each with its line feed, and the one marked, if any (from 0)."""
+        return self.script("const spans = [...document.getElementById('report-lines').children];"
+                           "return [spans.map((e) => e.textContent), spans.findIndex((e) => e.classList.contains('match'))]")
+
+    def search_for(self, kind, text, direction=1):
+        """The search form as a user fills it in, Next (1) or Previous (-1) pressed: what it says once the
+        search is over."""
+        self.script("const kind = document.getElementById('search-kind');"
+                    "if (kind.value !== arguments[0]) { kind.value = arguments[0]; kind.dispatchEvent(new Event('change')); }"
+                    "const box = document.getElementById('search-text');"
+                    "if (box.value !== arguments[1]) { box.value = arguments[1]; box.dispatchEvent(new Event('input')); }"
+                    "document.getElementById('search-result').textContent = '';", kind, text)
+        self.click("search-next" if direction > 0 else "search-previous")
+        return self.wait_for(lambda: (said := self.text("search-result")) not in ("", "Searching…") and said, 30)
+
+    def test_the_picture_shows_graph_png_s_rows_wherever_the_form_the_keys_or_the_overview_take_it(self):
+        self.open()
+        self.open_file(bench_data("complete200"))
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        native = Png(native_of("complete200").png)
+        height = self.picture_height()
+        self.assertEqual((native.width, native.height, height), (800, 788_980, 788_980))
+        # 300 rows a view, so that views straddle the bands of 256 rows that the page asks for.
+        self.view_rows(300)
+        rows = 300
+        shown = []  # (how the view got there, its top row, the rows it shows)
+
+        def keep(how, top):
+            width, count, pixels = self.canvas_rows()
+            self.assertEqual((width, count), (800, rows), how)
+            self.assertEqual(self.text("picture-place"), f"Rows {top:,} to {top + rows - 1:,} of 788,980 (counted from 0 at "
+                                                         "the top)", how)
+            shown.append((how, top, pixels))
+
+        # The Go form: the first row and the last, the bands' and the chart's edges, and places far apart. A
+        # row past the last view's top shows that view.
+        places = [0, 1, 255, 256, 257, 511, 799, 800, 829, 830, 1000, 40_000, 123_456, 262_143, 262_144, 394_490,
+                  500_001, 654_321, 700_000, 788_000, height - rows, height - 1]
+        places += [(7919 * k * k + 104_729 * k) % height for k in range(1, 12)]
+        for row in places:
+            keep(f"Go to row {row}", self.go_to_row(row))
+        # The keyboard, on the canvas: a step of 40 rows, a view less a step, both ends.
+        self.script("document.getElementById('picture').focus()")
+        top = self.go_to_row(400_000)
+        moves = {"PageDown": rows - 40, "ArrowDown": 40, "PageUp": 40 - rows, "ArrowUp": -40}
+        for key in ["PageDown"] * 3 + ["ArrowDown"] * 2 + ["PageUp", "ArrowUp", "ArrowUp", "End", "ArrowUp", "PageUp",
+                                                         "Home", "ArrowDown", "PageDown", "PageUp", "ArrowUp"]:
+            top = {"Home": 0, "End": height - rows}.get(key, min(height - rows, max(0, top + moves.get(key, 0))))
+            self.browser.keys(key)
+            self.wait_shown("picture", top)
+            keep(f"{key} to row {top}", top)
+        # The overview: a click at a point goes to the row that the point stands for, in the middle of the view.
+        # The point is the one that the page heard, where the overview stood then. The list of the loop lines
+        # in view, below the picture, changes its length as the view moves (none beside the chart); room
+        # below the page keeps its scroll from being clamped meanwhile, which moved the overview under the
+        # pointer by 190 pixels between the driver's finding it and its click.
+        self.script("document.body.style.paddingBottom = '200vh';"
+                    "window.pressed = []; document.getElementById('picture-overview').addEventListener('pointerdown', (e) => {"
+                    "  const box = e.target.getBoundingClientRect(); pressed.push((e.clientY - box.top) / box.height); })")
+        box = self.script("return document.getElementById('picture-overview').getBoundingClientRect().height")
+        for fraction in (0.5, 0.02, 0.9, 0.25, 0.995, 0.6, 0.005, 0.75, 0.4):
+            self.browser.click_at("#picture-overview", 0, (fraction - 0.5) * box)
+            top = self.moved_to("picture", top)
+            at = self.script("return pressed.pop()")
+            self.assertLess(abs(at - fraction), 0.02, "the click missed its place on the overview")
+            wanted = min(height - rows, max(0, round(at * height - rows / 2)))
+            self.assertLessEqual(abs(top - wanted), 1, f"a click at {at:.1%} of the overview")
+            keep(f"a click at {at:.1%} of the overview, to row {top}", top)
+        self.assertGreaterEqual(len(shown), 50)
+        self.assertTrue(any(top == 0 for _, top, _ in shown) and any(top + rows == height for _, top, _ in shown))
+        # One pass of the native picture's decoder over every row that any view showed.
+        wanted = native.rows({top + y for _, top, _ in shown for y in range(rows)})
+        differences = [f"{how}: {where}" for how, top, pixels in shown
+                       if (where := first_difference(pixels, [wanted[top + y] for y in range(rows)]))]
+        if differences:
+            self.fail(f"{self.engine}: {len(differences)} of {len(shown)} views differ from graph.png; "
+                      + "; ".join(differences[:3]))
+
+    @time_limit(400)
+    def test_the_report_shows_the_native_report_s_lines_wherever_the_searches_or_the_keys_take_it(self):
+        self.open()
+        self.set_data(bench_data("report1000"))
+        self.run_to_end(seconds=300)
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        native = ReportLines(native_of("report1000").report)
+        first, rows, lines = self.report_place()
+        self.assertEqual((first, lines), (1, native.count))
+        candidates = (lines - 5 - 5) // 3  # the report's five good loops, and its five lines of its own
+        self.assertIn(f"Tested {candidates:,} candidate loops: 5 are good loops", self.text("summary"))
+        shown = []  # (how the view got there, its top line from 1, the lines it shows)
+
+        def keep(how, mark=None):
+            """The view as it stands once drawn: its top line, from 1. Its height follows the room the page
+            gives it, which a horizontal scroll bar, there only beside long lines, takes a line of."""
+            top = int(self.wait_for(lambda: self.attribute("report-lines", "data-shown"), 30)) + 1
+            view, marked = self.report_view_lines()
+            self.assertEqual(self.text("report-place"), f"Lines {top:,} to {top + len(view) - 1:,} of {lines:,}", how)
+            if mark is not None:
+                self.assertEqual(top + marked, mark, f"{how}: the line marked")
+            shown.append((how, top, view))
+            return top, len(view)
+
+        # A line shows from the line above it on, itself marked; candidate k from the line above its header on,
+        # its header marked; either as near as the report's end allows. Both ends, and places far apart.
+        for line in [1, 2, 3, 4, 64, 65, 1000, 123_457, 400_000, 777_777, 1_000_001, 1_495_000, lines - rows,
+                     lines - 1, lines] + [(1_299_709 * k) % lines + 1 for k in range(1, 11)]:
+            self.assertEqual(self.search_for("line", str(line)), f"Line {line:,}.")
+            top, count = keep(f"line {line}", mark=line)
+            self.assertTrue(top == max(1, line - 1) or top + count - 1 == lines, f"line {line} shows from line {top} on")
+        for k in [1, 2, 22, 4_096, 100_000, 333_333, 498_000, candidates - 1, candidates] + \
+                 [(104_729 * j) % candidates + 1 for j in range(1, 8)]:
+            self.assertEqual(self.search_for("candidate", str(k)), f"Candidate {k:,}, line {3 * k - 1:,}.")
+            top, count = keep(f"candidate {k}", mark=3 * k - 1)
+            self.assertTrue(top == 3 * k - 2 or top + count - 1 == lines, f"candidate {k} shows from line {top} on")
+            self.assertTrue(shown[-1][2][3 * k - 1 - top].startswith("Testing Path: "), f"candidate {k}'s header")
+        # The keyboard, on the report: a line, a view less a line, both ends.
+        self.script("document.getElementById('report-lines').focus()")
+        for key in ["PageDown", "PageDown", "ArrowDown", "ArrowUp", "ArrowUp", "PageUp", "End", "ArrowUp", "PageUp",
+                    "Home", "ArrowDown", "PageDown"]:
+            move = {"PageDown": count - 1, "ArrowDown": 1, "PageUp": 1 - count, "ArrowUp": -1}.get(key, 0)
+            top = {"Home": 1, "End": lines - count + 1}.get(key, min(lines - count + 1, max(1, top + move)))
+            self.browser.keys(key)
+            self.wait_shown("report-lines", top - 1)
+            top, count = keep(f"{key} to line {top}")
+        self.assertGreaterEqual(len(shown), 50)
+        differences = []
+        for how, top, view in shown:
+            want = native.lines(top, len(view))
+            if view != want:
+                at = next((i for i, (a, b) in enumerate(zip(view, want)) if a != b), min(len(view), len(want)))
+                differences.append(f"{how}: line {top + at:,} is {brief(view[at:at + 1], 80)}, not {brief(want[at:at + 1], 80)}")
+        if differences:
+            self.fail(f"{self.engine}: {len(differences)} of {len(shown)} views differ from the report; "
+                      + "; ".join(differences[:3]))
+
+    def test_a_search_counts_and_steps_through_what_holds_an_id_and_says_what_is_out_of_range(self):
+        native = self.native(LOOPS)
+        report = native.report.read_text()
+        candidates = candidates_of(report)
+        self.open()
+        self.set_data(LOOPS)
+        self.run_to_end()
+        _, rows, lines = self.report_place()
+        last = lines - rows  # the view's last top line, from 0
+        count = len(candidates)
+        self.assertIn(f"Tested {count} candidate loops: 5 are good loops", self.text("summary"))
+        # An id in every loop, recurring in the path; the first; one in some loops; one in no candidate, but in
+        # the table; one in neither; the largest id there is.
+        for id in ("2", "1", "4", "7", "99", "18446744073709551615", ""):
+            for kind in (("loops",) if id == "" else ("id-candidates", "id-loops")):
+                with self.subTest(kind=kind, id=id):
+                    holds = [k for k, (ids, good) in enumerate(candidates)
+                             if (id in ids or kind == "loops") and (good or kind == "id-candidates")]
+                    what = {"id-candidates": f"candidate that holds {id}", "id-loops": f"good loop that holds {id}",
+                            "loops": "good loop"}[kind]
+                    total = ("5 good loops in all" if kind == "loops" else
+                             f"{sum(id in ids for ids, _ in candidates)} candidates and "
+                             f"{sum(id in ids and good for ids, good in candidates)} good loops hold {id}")
+                    # From the report's top, Next to the last match and past it, then Previous back.
+                    self.script("document.getElementById('report-lines').focus()")
+                    self.browser.keys("Home")
+                    self.wait_shown("report-lines", 0)
+                    steps = [(1, k) for k in holds] + [(1, None)] + [(-1, k) for k in reversed(holds[:-1])] + [(-1, None)]
+                    for direction, k in steps:
+                        said = self.search_for(kind, id, direction)
+                        way = "next" if direction > 0 else "previous"
+                        if k is None:
+                            self.assertEqual(said, f"No {'further' if direction > 0 else 'earlier'} {what}: {total}.")
+                            continue
+                        self.assertEqual(said, f"Candidate {k + 1}, line {3 * k + 2}, is the {way} {what}; {total}.")
+                        self.wait_shown("report-lines", min(last, 3 * k))
+                        view, marked = self.report_view_lines()
+                        self.assertEqual(view[marked], report.split("\n")[3 * k + 1] + "\n", f"candidate {k + 1}")
+        # A search afresh goes from the first candidate whose header is in view: Next from it on, Previous
+        # from the one before it back. A candidate search shows the line above the candidate's header too.
+        for k in (8, 13):
+            for direction, found in ((1, k), (-1, k - 1)):
+                self.assertEqual(self.search_for("candidate", str(k + 1)), f"Candidate {k + 1}, line {3 * k + 2}.")
+                self.wait_shown("report-lines", 3 * k)
+                way = "next" if direction > 0 else "previous"
+                self.assertEqual(self.search_for("id-candidates", "2", direction),
+                                 f"Candidate {found + 1}, line {3 * found + 2}, is the {way} candidate that holds 2; "
+                                 f"{count} candidates and 5 good loops hold 2.")
+        # What is not an id, or a number out of range, says so, and the view stays.
+        for kind, text, said in [
+                ("id-candidates", "x2", "Give an id: plain digits, 0 to 18446744073709551615."),
+                ("id-loops", "18446744073709551616", "Give an id: plain digits, 0 to 18446744073709551615."),
+                ("id-candidates", "", "Give an id: plain digits, 0 to 18446744073709551615."),
+                ("candidate", "0", f"There is no candidate 0: the report has candidates 1 to {count}."),
+                ("candidate", str(count + 1), f"There is no candidate {count + 1}: the report has candidates 1 to {count}."),
+                ("candidate", "", f"There is no candidate of that number: the report has candidates 1 to {count}."),
+                ("line", "0", f"There is no line 0: the report has lines 1 to {lines}."),
+                ("line", str(lines + 1), f"There is no line {lines + 1}: the report has lines 1 to {lines}."),
+                ("line", "-3", f"There is no line -3: the report has lines 1 to {lines}.")]:
+            with self.subTest(kind=kind, text=text):
+                place = self.report_place()
+                self.assertEqual(self.search_for(kind, text), said)
+                self.assertEqual(self.report_place(), place)
+        # A search whose answer is late (the hooks hold every answer of the session back 2 s) offers Cancel;
+        # once cancelled, its answer moves nothing, and the next search goes through.
+        self.open(without=["slowAnswers"])
+        self.set_data(LOOPS)
+        self.run_to_end()
+        self.report_place()
+        self.script("document.getElementById('search-kind').value = 'id-candidates';"
+                    "document.getElementById('search-text').value = '4';")
+        self.click("search-next")
+        self.wait_for(lambda: self.shown("search-cancel"), 10)
+        self.assertEqual(self.text("search-result"), "Searching…")
+        self.click("search-cancel")
+        self.assertEqual(self.text("search-result"), "The search was cancelled.")
+        self.assertFalse(self.shown("search-cancel"))
+        place, address = self.text("report-place"), self.script("return location.hash")
+        time.sleep(3)
+        self.assertEqual((self.text("search-result"), self.text("report-place"), self.script("return location.hash")),
+                         ("The search was cancelled.", place, address), "a cancelled search moved the view")
+        first = next(k for k, (ids, _) in enumerate(candidates) if "4" in ids)
+        self.assertTrue(self.search_for("id-candidates", "4").startswith(f"Candidate {first + 1}, line {3 * first + 2}, is "
+                                                                          "the next candidate that holds 4"))
+        self.assertEqual(self.hook_events("error") + self.hook_events("unhandledrejection"), [])
+
+    def test_one_loop_shows_alone_in_its_colours_from_its_number_the_loop_list_or_the_report(self):
+        native = self.native(LOOPS)
+        report = native.report.read_text()
+        candidates = candidates_of(report)
+        loops = [ids for ids, good in candidates if good]
+        listed = re.findall(r"^ • Loop \((.*)\) is a cycle$", report, re.M)
+        self.assertEqual([", ".join(ids) for ids in loops], listed)
+        graph = Png(native.png)
+        chart = graph.top(980)
+        colour = lambda rows, pixel: tuple(rows[pixel[1]][3 * pixel[0]:3 * pixel[0] + 3])
+        table = [line.split(":")[0] for line in LOOPS.decode().splitlines() if ":" in line]
+        pixels = chart_pixels(table)
+        links = {frozenset((line.split(":")[0], to)) for line in LOOPS.decode().splitlines() if ":" in line
+                 for to in line.split(":")[1].split(",")}
+        lines = [tuple(pixels[id] for id in link) for link in links]
+        probe = {link: line_probe(*(pixels[id] for id in link), pixels.values(), lines) for link in links}
+        edges = lambda ids: [frozenset(pair) for pair in zip(ids, ids[1:])]
+        # What graph.png shows of each: a node in no loop and a link in no loop, in the plain marks' colour; the
+        # discs of the last loop to hold a node, in that loop's colour; the segments that no later loop covers,
+        # in the colour of their place in their loop.
+        plain_disc = colour(chart, disc_probe(pixels["7"]))
+        plain_link = colour(chart, probe[frozenset(("7", "1"))])
+        disc_of, segment_at = {}, {}
+        for i, ids in enumerate(loops):
+            for id in ids:
+                if not any(id in later for later in loops[i + 1:]):
+                    disc_of[i] = colour(chart, disc_probe(pixels[id]))
+            for j, edge in enumerate(edges(ids)):
+                if not any(edge in edges(later) for later in loops[i + 1:]):
+                    segment_at[j] = colour(chart, probe[edge])
+        self.open()
+        self.set_data(LOOPS)
+        self.run_to_end()
+        self.picture_height()
+
+        def check(i, how):
+            self.wait_for(lambda: self.text("loop-ids").startswith(f"Loop {i + 1} of 5"), 30)
+            k = [k for k, (_, good) in enumerate(candidates) if good][i]
+            self.assertEqual(self.text("loop-ids"), f"Loop {i + 1} of 5, candidate {k + 1}: {', '.join(loops[i])}", how)
+            self.assertEqual(self.script("return location.hash"), f"#loop={i + 1}", how)
+            width, height, full = self.canvas_rows("loop-full")
+            self.assertEqual(width, 800)
+            self.assertGreaterEqual(height, 800, "the chart's rows, at least")
+            self.assert_same_pixels(full, chart[:height], f"{how}: every loop's chart")
+            _, _, alone = self.canvas_rows("loop-alone")
+            seen = lambda pixel: colour(alone, pixel)
+            for id in table:
+                want = disc_of[i] if id in loops[i] else plain_disc
+                self.assertEqual(seen(disc_probe(pixels[id])), want, f"{how}: the disc of node {id}")
+            for link in links:
+                at = [j for j, edge in enumerate(edges(loops[i])) if edge == link]
+                want = segment_at[at[-1]] if at else plain_link
+                self.assertEqual(seen(probe[link]), want, f"{how}: the line between nodes {' and '.join(sorted(link))}")
+            saved = self.download("loop-download")
+            self.assertEqual(saved.name, f"loop-{i + 1}.png")
+            png = Png(saved)
+            self.assertEqual((png.width, png.height), (800, 980))
+            self.assert_same_pixels(png.top(height), alone, f"{how}: the download against the canvas")
+
+        # Every loop checked is the last to hold one of its nodes, so graph.png shows its colour there.
+        self.assertEqual(set(disc_of), {0, 2, 4})
+        # By its number, in the Go form.
+        self.script("document.getElementById('go-row').value = ''; document.getElementById('go-loop').value = '5';"
+                    "document.getElementById('go').requestSubmit();")
+        check(4, "loop 5 by its number")
+        # From the loop list beside the picture, once the view stands at the list.
+        self.go_to_row(800)
+        self.wait_for(lambda: self.script("return document.querySelectorAll('#picture-text button').length") == 5, 10)
+        at = self.script("return [...document.querySelectorAll('#picture-text li')].findIndex((li) => li.textContent.includes('(1, 2, 3, 1)'))")
+        self.browser.click(f"#picture-text li:nth-child({at + 1}) button")
+        check(0, "loop 1 from the loop list")
+        # From the report: a click on its verdict's line.
+        k = [k for k, (_, good) in enumerate(candidates) if good][2]
+        self.search_for("candidate", str(k + 1))
+        self.wait_shown("report-lines", 3 * k)
+        # The view's first line is the one above candidate k's header, the third its verdict.
+        self.browser.click("#report-lines span:nth-child(3)")
+        check(2, "loop 3 from its line in the report")
+
+    def test_the_place_is_in_the_address_and_an_address_with_a_place_opens_there(self):
+        native = self.native(LOOPS)
+        report = native.report.read_text().splitlines(True)
+        self.open(without=[])
+        self.set_data(LOOPS)
+        self.run_to_end()
+        self.picture_height()
+        _, rows, lines = self.report_place()
+        last_line = lines - rows  # the report view's last top line, from 0
+        address = lambda: self.script("return location.hash")
+
+        def report_at(candidate):
+            """The report's view shows the candidate (from 1) from the line above its header on, or as near as
+            its end allows, the header marked."""
+            self.wait_shown("report-lines", min(last_line, 3 * candidate - 3))
+            view, marked = self.report_view_lines()
+            self.assertEqual(self.report_place()[0] + marked, 3 * candidate - 1, f"candidate {candidate}'s header is not marked")
+            self.assertEqual(view[marked], report[3 * candidate - 2])
+
+        # The views write their place as they move: the picture its top row, the report its candidate, the
+        # Go form's loop its number.
+        self.go_to_row(300)
+        self.wait_for(lambda: address() == "#row=300", 10)
+        # The view's height stands once it is drawn: the last top row is the picture's height less it.
+        last_row = self.picture_height() - self.script("return document.getElementById('picture').height")
+        self.script("document.getElementById('picture').focus()")
+        self.browser.keys("End")
+        self.wait_for(lambda: address() == f"#row={last_row}", 10)
+        self.search_for("candidate", "7")
+        self.wait_for(lambda: address() == "#candidate=7", 10)
+        self.script("document.getElementById('report-lines').focus()")
+        self.browser.keys("PageDown")
+        self.wait_shown("report-lines", min(last_line, 18 + rows - 1))
+        self.wait_for(lambda: address() == f"#candidate={(min(last_line, 18 + rows - 1) - 1) // 3 + 1}", 10)
+        self.script("document.getElementById('go-row').value = ''; document.getElementById('go-loop').value = '3';"
+                    "document.getElementById('go').requestSubmit();")
+        self.wait_for(lambda: address() == "#loop=3", 10)
+        # An address edited as a user edits it moves the view there; one whose place is not in the run is
+        # clamped to the picture, or else changes nothing.
+        moves = {"#row=120": lambda: self.wait_shown("picture", 120),
+                 "#candidate=5": lambda: report_at(5),
+                 "#loop=2": lambda: self.wait_for(lambda: self.text("loop-ids").startswith("Loop 2 of 5,"), 10),
+                 "#row=999999": lambda: self.wait_shown("picture", last_row),
+                 "#candidate=21": lambda: report_at(21),
+                 "#row=0": lambda: self.wait_shown("picture", 0)}
+        for hash in [*moves, "#candidate=22", "#loop=6", "#loop=0", "#row=abc", "#row=-5"]:
+            with self.subTest(hash):
+                before = (self.attribute("picture", "data-shown"), self.report_place(), self.text("loop-ids"))
+                self.script("location.hash = arguments[0]", hash)
+                if hash in moves:
+                    moves[hash]()
+                else:
+                    time.sleep(0.5)
+                    self.assertEqual((self.attribute("picture", "data-shown"), self.report_place(), self.text("loop-ids")),
+                                     before, f"{hash} moved a view")
+                self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        # Searches one after another, more than a browser lets the address change in 10 s (WebKit throws past
+        # 100, Chromium leaves the address alone past 200): each goes, and the address catches up with the last.
+        said = self.script("const box = document.getElementById('search-text');"
+                           "document.getElementById('search-kind').value = 'candidate';"
+                           "for (let i = 0; i < 250; i++) { box.value = String(i % 21 + 1); document.getElementById('search').requestSubmit(); }"
+                           "return document.getElementById('search-result').textContent")
+        self.assertEqual(said, "Candidate 19, line 56.")
+        report_at(19)
+        self.wait_for(lambda: address() == "#candidate=19", 15)
+        # A link made at a place carries the data and the place: opened, it runs the data and shows that place.
+        self.go_to_row(222)
+        self.wait_for(lambda: address() == "#row=222", 10)
+        self.click("share")
+        link = self.value("share-link")
+        self.assertTrue(link.endswith("&row=222"), link)
+        opened = {"row=222": lambda: self.wait_shown("picture", 222),
+                  "candidate=9": lambda: report_at(9),
+                  "loop=4": lambda: self.wait_for(lambda: self.text("loop-ids").startswith("Loop 4 of 5,"), 30),
+                  "row=5000000": lambda: self.wait_shown("picture", last_row),
+                  "candidate=500": lambda: self.wait_shown("report-lines", 0)}
+        for place, check in opened.items():
+            with self.subTest(place):
+                self.browser.get("about:blank")
+                self.browser.get(link.replace("&row=222", "&" + place))
+                self.wait_for(lambda: "exit status" in self.text("status"), 60)
+                self.assertEqual(self.text("status"), "Finished: exit status 0.")
+                self.assertEqual(self.value("data").encode(), LOOPS)
+                check()
+                self.assertEqual(self.hook_events("error") + self.hook_events("unhandledrejection"), [], place)
+
+    def timed_run(self, seconds=120):
+        """Presses Run and waits for the end: the run's milliseconds on the page's own clock, from the click to
+        the end on the status line."""
+        self.script("window.ranFrom = null; window.ranTo = null; const status = document.getElementById('status');"
+                    "status.textContent = '';"
+                    "new MutationObserver((_, observer) => { if (/exit status|failed/.test(status.textContent)) {"
+                    "  window.ranTo = performance.now(); observer.disconnect(); } })"
+                    ".observe(status, { childList: true, characterData: true, subtree: true });"
+                    "document.getElementById('run').addEventListener('click', () => { window.ranFrom = performance.now(); },"
+                    " { once: true, capture: true });")
+        self.click("run")
+        self.wait_for(lambda: self.script("return window.ranTo"), seconds)
+        return self.script("return window.ranTo - window.ranFrom")
+
+    def in_page(self, script, *args):
+        """An in-page measure (TIMED_JUMPS and the like): its answer, or the test fails with the page's error."""
+        answer = self.browser.async_script(script, *args)
+        if isinstance(answer, str):
+            self.fail(f"{self.engine}: the measure failed in the page: {answer}")
+        return answer
+
+    @time_limit(300)
+    def test_a_graph_png_from_disk_shows_its_rows_and_one_that_cannot_be_shown_says_why(self):
+        native = native_of("complete200")
+        self.open()
+        # The open's time on the page's clock, from the pick to the status line's "Opened".
+        self.script("const status = document.getElementById('status');"
+                    "window.addEventListener('change', () => { window.pickedAt = performance.now(); }, { capture: true, once: true });"
+                    "new MutationObserver((_, observer) => { if (status.textContent.startsWith('Opened')) {"
+                    "  window.openedAt = performance.now(); observer.disconnect(); } })"
+                    ".observe(status, { childList: true, characterData: true, subtree: true });")
+        time.sleep(0.5)  # the memory before the pick settled
+        with self.browser.peak_memory() as memory:
+            self.browser.send_file("#open-png", native.png)
+            self.wait_for(lambda: self.text("status").startswith(("Opened", "graph.png cannot")), 60)
+        self.assertEqual(self.text("status"), "Opened graph.png.")
+        self.assert_run_given_back()
+        self.assertEqual(self.text("picture-size"), "graph.png is 800 x 788,980 pixels, opened from disk: every row of it "
+                                                    "is shown here at full scale.")
+        print(f"\n{self.engine}, complete-200's graph.png from disk (125 MB): opened in "
+              f"{self.script('return window.openedAt - window.pickedAt'):,.0f} ms; the browser's peak memory "
+              f"{memory.above / 2**20:.0f} MiB above the {memory.before / 2**20:.0f} MiB before the pick",
+              file=sys.stderr, flush=True)
+        height = self.picture_height()
+        rows = self.script("return document.getElementById('picture').height")
+        shown = [(row, top, self.canvas_rows()[2]) for row in (0, 1, 256, 830, 99_999, 262_144, 400_001, 555_555, 700_000,
+                                                              788_000, height - rows, height - 1)
+                 for top in [self.go_to_row(row)]]
+        wanted = Png(native.png).rows({top + y for _, top, _ in shown for y in range(rows)})
+        for row, top, pixels in shown:
+            self.assert_same_pixels(pixels, [wanted[top + y] for y in range(rows)], f"the view at row {row}")
+        # Files that cannot be shown, made from graph.png's first chunks: cut short, a chunk damaged, and
+        # headers of other kinds, with a palette PNG made here whole.
+        with open(native.png, "rb") as png:
+            head = png.read(8 + 25 + 12 + (1 << 20))
+        self.assertEqual(head[37:41], b"IDAT", "graph.png's first IDAT chunk is not where this test reads it")
+        iend = struct.pack(">I", 0) + b"IEND" + struct.pack(">I", zlib.crc32(b"IEND"))
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+        def header(depth, colour, width=800, height=788_980):
+            return chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0))
+
+        signature = head[:8]
+        palette = (signature + header(8, 3, 4, 2) + chunk(b"PLTE", bytes([38, 38, 36, 250, 249, 245]))
+                   + chunk(b"IDAT", zlib.compress(b"\0\0\1\1\0" * 2)) + iend)
+        cases = {
+            "cut.png": (head[:5000], "the file is cut short: it ends at byte 5000, inside chunk IDAT at byte 33"),
+            "damaged.png": (head[:-1] + bytes([head[-1] ^ 1]) + iend, "chunk IDAT at byte 33 has a wrong CRC: the file is damaged"),
+            "palette.png": (palette, "it is a palette PNG of 8 bits per sample (colour type 3); only 8-bit RGB PNGs are shown"),
+            "deep.png": (signature + header(16, 2) + head[33:] + iend,
+                         "it is an RGB PNG of 16 bits per sample (colour type 2); only 8-bit RGB PNGs are shown"),
+            "grey.png": (signature + header(8, 0) + head[33:] + iend,
+                         "it is a greyscale PNG of 8 bits per sample (colour type 0); only 8-bit RGB PNGs are shown"),
+        }
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="loopgraph-png-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        for name, (data, why) in cases.items():
+            with self.subTest(name):
+                (folder / name).write_bytes(data)
+                self.script("document.getElementById('status').textContent = ''")
+                self.browser.send_file("#open-png", folder / name)
+                self.wait_for(lambda: (said := self.text("status")) and not said.startswith("Reading"), 30)
+                self.assertEqual(self.text("status"), f"{name} cannot be shown: {why}.")
+                self.assertEqual(self.text("progress-label"), "Failed")
+                self.assert_run_given_back()
+                self.assertFalse(self.shown("picture-viewer"))
+        # And the page runs as ever afterwards.
+        self.set_data(EXAMPLE)
+        self.run_to_end()
+        self.assertEqual(self.report_shown(), EXAMPLE_OUTPUT)
+
+    @time_limit(300)
+    def test_the_picture_of_complete200_jumps_within_100_ms_and_scrolls_within_33_ms_a_frame(self):
+        self.open()
+        self.open_file(bench_data("complete200"))
+        self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        height = self.picture_height()
+        rows = self.script("return document.getElementById('picture').height")
+        # Forty places far apart, none of whose tops is the one before it.
+        places = [(104_729 * k * k + 7_919 * k) % (height - rows) for k in range(1, 41)]
+        jumps = self.in_page(TIMED_JUMPS, "picture", places)
+        self.go_to_row(300_000)
+        scroll = self.in_page(TIMED_SCROLL, "picture", 300, 40)
+        self.assertEqual(scroll["top"], 300_000 + 300 * 40)
+        frames = scroll["frames"]
+        print(f"\n{self.engine}, complete-200's picture, a view of {rows} rows: a jump of the Go form {percentile(jumps, 0.5):.1f} ms "
+              f"at p50, {percentile(jumps, 0.95):.1f} ms at p95 ({len(jumps)} jumps); a scroll of 40 rows a frame "
+              f"{percentile(frames, 0.5):.1f} ms a frame at p50, {percentile(frames, 0.95):.1f} ms at p95, "
+              f"{max(frames):.1f} ms at most, every row in view drawn after {scroll['whole']} of {len(frames)} frames",
+              file=sys.stderr, flush=True)
+        self.assert_within("speed", percentile(jumps, 0.95), 100, "a jump of the Go form at p95", unit=MILLISECONDS)
+        self.assert_within("speed", percentile(frames, 0.95), 33, "a frame of the scroll at p95", unit=MILLISECONDS)
+
+    @time_limit(400)
+    def test_the_report_of_report1000_jumps_within_100_ms_scrolls_within_33_ms_a_frame_and_searches_quickly(self):
+        self.open()
+        self.set_data(bench_data("report1000"))
+        run = self.timed_run(seconds=300)
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        _, rows, lines = self.report_place()
+        places = [(1_299_709 * k * k + 7_919 * k) % (lines - rows - 2) + 3 for k in range(1, 41)]
+        jumps = self.in_page(TIMED_JUMPS, "report", places)
+        self.search_for("line", "700000")
+        self.wait_shown("report-lines", 699_998)
+        scroll = self.in_page(TIMED_SCROLL, "report", 300, 3)
+        self.assertEqual(scroll["top"], 699_998 + 300 * 3)
+        frames = scroll["frames"]
+        # The searches from the report's top, as the test waits for them: an id that no candidate holds, which
+        # reads every candidate, one that many hold, the good loops, the last candidate.
+        self.script("document.getElementById('report-lines').focus()")
+        self.browser.keys("Home")
+        self.wait_shown("report-lines", 0)
+        searches = {}
+        for kind, text, said in [("id-candidates", "999999", "No further candidate that holds 999999: 0 candidates and 0 good "
+                                                             "loops hold 999999."),
+                                 ("id-loops", "999999", "No further good loop that holds 999999: 0 candidates and 0 good "
+                                                        "loops hold 999999."),
+                                 ("id-candidates", "13", "Candidate "), ("id-loops", "2", "Candidate "), ("loops", "", "Candidate "),
+                                 ("candidate", str((lines - 10) // 3), f"Candidate {(lines - 10) // 3:,}, line ")]:
+            started = time.monotonic()
+            answer = self.search_for(kind, text)
+            searches[f"{kind} {text}".strip()] = (time.monotonic() - started) * 1000
+            self.assertTrue(answer.startswith(said), answer)
+        print(f"\n{self.engine}, report1000's report ({lines:,} lines), a view of {rows} lines: the run {run:,.0f} ms; a jump to a "
+              f"line {percentile(jumps, 0.5):.1f} ms at p50, {percentile(jumps, 0.95):.1f} ms at p95 ({len(jumps)} jumps); "
+              f"a scroll of 3 lines a frame {percentile(frames, 0.5):.1f} ms a frame at p50, {percentile(frames, 0.95):.1f} "
+              f"ms at p95, {max(frames):.1f} ms at most, every line in view drawn after {scroll['whole']} of {len(frames)} frames; "
+              f"searches, as the test waits for them: {', '.join(f'{name} {ms:.0f} ms' for name, ms in searches.items())}",
+              file=sys.stderr, flush=True)
+        self.assert_within("speed", percentile(jumps, 0.95), 100, "a jump to a line at p95", unit=MILLISECONDS)
+        self.assert_within("speed", percentile(frames, 0.95), 33, "a frame of the scroll at p95", unit=MILLISECONDS)
+        for name, ms in searches.items():
+            self.assert_within("speed", ms, 2 * run, f"the search for {name}, against twice the run's time", unit=MILLISECONDS)
+
+    @fails_in("webkit", "memory", "WebKitGTK's run of complete-200 itself peaks 435 to 445 MiB above its start and "
+                        "keeps as much after it, before any scroll (which adds 14 to 92 MiB): about 100 MiB of it "
+                        "is JSC's optimising WebAssembly tier (with JSC_useOMGJIT=false the run peaks 331 MiB "
+                        "above), and 125 MB is graph.png, which WebKitGTK, with no private file system for the "
+                        "page, holds in its memory as Blobs")
+    @time_limit(300)
+    def test_scrolling_the_whole_of_complete200_stays_within_its_memory_bound(self):
+        self.open()
+        self.open_file(bench_data("complete200"))
+        time.sleep(0.5)  # the memory before Run settled
+        with self.browser.peak_memory() as run:
+            self.run_to_end()
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        height = self.picture_height()
+        after_run = self.browser.memory()
+        # Views of 2,048 rows, so that the whole picture takes 393 of them rather than 1,315 of the page's 640.
+        rows = 2048
+        self.view_rows(rows)
+        self.wait_shown("picture", 0)
+        with self.browser.peak_memory() as scroll:
+            views, top = self.in_page(WHOLE_PICTURE)
+        self.assertEqual((views, top), (1 + math.ceil((height - rows) / (rows - 40)), height - rows))
+        bound = (300 if self.engine == "webkit" else 150) * 2**20
+        print(f"\n{self.engine}, complete-200's picture scrolled top to bottom in {views} views: the browser's peak "
+              f"{(scroll.peak - run.before) / 2**20:.0f} MiB above the {run.before / 2**20:.0f} MiB before the run; the run "
+              f"peaked {run.above / 2**20:.0f} MiB above and left {(after_run - run.before) / 2**20:.0f}, and the scroll rose "
+              f"{(scroll.peak - scroll.before) / 2**20:.0f} MiB over where it began", file=sys.stderr, flush=True)
+        # What the scroll itself adds over what the run left: the bands that the view keeps, 20 MB, and
+        # those on their way, which Firefox holds for a while; a new array for every band took hundreds of
+        # MiB more.
+        self.assert_within("the scroll's own memory", scroll.peak - scroll.before, 200 * 2**20,
+                           "the browser's peak while scrolling, above where it began")
+        self.assert_within("memory", scroll.peak - run.before, bound, "the browser's peak while scrolling, above the start")
+
+    @time_limit(400)
+    def test_scrolling_and_searching_the_report_of_report1000_stays_within_its_memory_bound(self):
+        self.open()
+        self.set_data(bench_data("report1000"))
+        time.sleep(0.5)
+        with self.browser.peak_memory() as run:
+            self.run_to_end(seconds=300)
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        _, rows, lines = self.report_place()
+        with self.browser.peak_memory() as views:
+            # Thirty places from the first line to the last, twenty frames of scrolling at each.
+            for place in range(30):
+                line = 3 + place * (lines - rows - 3) // 29
+                self.in_page(TIMED_JUMPS, "report", [line])
+                self.in_page(TIMED_SCROLL, "report", 20, 3)
+            # The searches, each over the whole report where nothing holds the id.
+            for kind, text, steps in [("id-candidates", "7", 12), ("id-candidates", "999999", 2), ("id-loops", "2", 7),
+                                      ("loops", "", 7), ("id-loops", "999999", 1)]:
+                for step in range(steps):
+                    self.search_for(kind, text, -1 if step == steps - 1 else 1)
+            for k in (1, 250_000, 498_501):
+                self.search_for("candidate", str(k))
+        bound = (300 if self.engine == "webkit" else 150) * 2**20
+        print(f"\n{self.engine}, report1000's report, scrolled at 30 places and searched: the browser's peak "
+              f"{(views.peak - run.before) / 2**20:.0f} MiB above the {run.before / 2**20:.0f} MiB before the run, which "
+              f"peaked {run.above / 2**20:.0f} MiB above", file=sys.stderr, flush=True)
+        self.assert_within("memory", views.peak - run.before, bound, "the browser's peak while scrolling and searching, above the start")
 
 
 # One TestCase per engine, each running every test of PageTests in that engine.

@@ -215,6 +215,13 @@ for (const [name, data] of cases) {
       const rgb = want.pixels.subarray((want.height - 50) * width * 3);
       assert.equal(rgba.length, 50 * width * 4);
       assert.ok(rgba.every((value, i) => value === (i % 4 === 3 ? 255 : rgb[(i >> 2) * 3 + (i % 4)])));
+      // Into an array handed over: filled where it is long enough, its own buffer given back; else a new one.
+      const into = new Uint8ClampedArray(60 * width * 4).fill(7);
+      const filled = session.rows(want.height - 50, want.height, { alpha: true, into });
+      assert.equal(filled.buffer, into.buffer);
+      assert.equal(firstDifference(filled, rgba), -1, "rows filled into an array handed over");
+      const short = new Uint8ClampedArray(width * 4);
+      assert.notEqual(session.rows(want.height - 50, want.height, { alpha: true, into: short }).buffer, short.buffer);
     }
 
     if (counts.goodLoops > 0 && expected.png) {
