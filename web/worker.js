@@ -55,21 +55,47 @@ async function storageRoom() {
   }
 }
 
-// Data.txt in the program's memory: the bytes the page handed over, or a File read slice by slice, so that
-// no copy of a large file is ever held here beside the program's.
+// Data.txt in the program's memory: the bytes the page handed over, or a File read into it piece by piece,
+// so that no copy of a large file is ever held here beside the program's.
 async function dataFor(program, data) {
   if (!(data instanceof Blob)) return data;
   const room = program.room(data.size);
-  for (let at = 0; at < data.size; at += sliceBytes) {
-    let bytes;
-    try {
-      bytes = new Uint8Array(await data.slice(at, at + sliceBytes).arrayBuffer());
-    } catch (error) {
-      throw new Unreadable(error.name);
-    }
-    room.write(at, bytes);
+  try {
+    await readInto(room, data);
+  } catch (error) {
+    throw new Unreadable(error.name);
   }
   return room;
+}
+
+// One buffer of sliceBytes goes round: the file's byte stream reads into it again and again, and each
+// piece is copied into the room. A new buffer for every slice (Blob.slice().arrayBuffer()) is garbage once
+// copied, which Firefox collected only long after: a file of 256 MiB took the browser 560 MiB above its
+// start read so, and 304 read as a stream (Chromium: 371 and 315). WebKitGTK holds what it reads of a File
+// either way (552 to 572 MiB in slices, 818 to 844 as a stream, its network process alone 160 MiB more),
+// which is its own. Where the stream cannot read into a buffer of ours, slices it is.
+async function readInto(room, file) {
+  let reader = null;
+  try {
+    reader = file.stream().getReader({ mode: "byob" });
+  } catch {
+    // no byte stream of a Blob in this browser
+  }
+  if (!reader) {
+    for (let at = 0; at < file.size; at += sliceBytes) room.write(at, new Uint8Array(await file.slice(at, at + sliceBytes).arrayBuffer()));
+    return;
+  }
+  let buffer = new ArrayBuffer(sliceBytes), at = 0;
+  for (;;) {
+    const { value, done } = await reader.read(new Uint8Array(buffer, 0, Math.min(sliceBytes, Math.max(1, file.size - at))));
+    if (done) break;
+    if (at + value.length > file.size) throw new DOMException("the file grew as it was read", "NotReadableError");
+    room.write(at, value);
+    at += value.length;
+    buffer = value.buffer;
+  }
+  // The room is the size the file had when it was picked: one that ends short was changed meanwhile.
+  if (at !== file.size) throw new DOMException("the file shrank as it was read", "NotReadableError");
 }
 
 // A File that cannot be read (changed, moved or removed since it was picked): the page says so in its words.

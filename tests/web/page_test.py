@@ -710,6 +710,57 @@ class PageTests:
         self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
         self.assert_same_pixels(Png(self.download("picture-download")), Png(native.png))
 
+    @fails_in("webkit", "memory", "WebKitGTK holds much of a File that a worker reads, however it is read: its "
+                        "network process rises by 160 MiB, and its web process holds the pieces read; a file of 256 "
+                        "MiB read as slices took it 552 to 572 MiB above its start, read as a byte stream into one "
+                        "buffer 818 to 844 (Chromium 315, Firefox 304)")
+    @time_limit(300)
+    def test_a_large_file_is_held_once_and_one_past_the_program_s_limit_is_refused_before_it_runs(self):
+        # 256 MiB of Data.txt that the program reads to its last byte: a record whose links, each written
+        # with 59 leading zeros, run on to a malformed number at the file's end, so that the run stops there
+        # with status 101, having kept 8 bytes of every 61. The page hands the file over, to be read
+        # straight into the program's memory, and holds no copy of its own, so the browser's peak stays
+        # within 1.5 times the file and 150 MiB: a page that held the file four times took four times it.
+        link = b"0" * 59 + b"2,"
+        count = (256 << 20) // len(link)
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="loopgraph-large-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        large = folder / "Data.txt"
+        with open(large, "wb") as file:
+            file.write(b"1:2\n2:1\n3:")
+            for _ in range(count // 4096):
+                file.write(link * 4096)
+            file.write(b"2x\n1,2\n")
+        size = large.stat().st_size
+        self.open()
+        self.browser.send_file("#file", large)
+        self.wait_for(lambda: f"({size:,} bytes)" in self.text("data-note"), 30)
+        time.sleep(0.5)  # the memory before Run settled
+        with self.browser.peak_memory() as memory:
+            self.run_to_end(seconds=120)
+        self.assertEqual(self.text("status"), "Stopped: exit status 101.")
+        self.assertIn("link id", self.text("diagnostic"))
+        self.assertEqual(self.download("report-download").read_bytes(), b"Starting...\n")
+        print(f"\n{self.engine}, a Data.txt of {size / 2**20:.0f} MiB read whole: the browser's peak memory "
+              f"{memory.above / 2**20:.0f} MiB above the {memory.before / 2**20:.0f} MiB before the run",
+              file=sys.stderr, flush=True)
+        self.assert_within("memory", memory.above, 1.5 * size + 150 * 2**20,
+                           "the browser's peak above the start, against 1.5 times the file and 150 MiB")
+        # A file past what the program can hold is refused at Run, before any of it is read, with the
+        # limit named; a sparse file of that size costs nothing on disk.
+        huge = folder / "huge.txt"
+        with open(huge, "wb") as file:
+            file.truncate(int(1.75 * 2**30) + 1)
+        self.browser.send_file("#file", huge)
+        self.wait_for(lambda: "huge.txt" in self.text("data-note"), 30)
+        self.click("run")
+        self.wait_for(lambda: self.text("status").startswith("The run failed"), 30)
+        self.assertEqual(self.text("status"),
+                         "The run failed: huge.txt holds 1,879,048,193 bytes, and the page's program holds at most "
+                         "1,879,048,192 (1.75 GiB) of data: its memory, as WebAssembly's, ends at 2 GiB. The console "
+                         "program reads a file of any size.")
+        self.assertTrue(self.enabled("run"))
+
     def test_cancel_ends_a_run_at_once_and_the_next_run_works(self):
         self.open()
         self.set_data(bench_data("complete200"))  # 788,980 rows of picture: seconds of work
