@@ -2170,10 +2170,11 @@ class PageTests:
             self.assert_within("speed", ms, 2 * run, f"the search for {name}, against twice the run's time", unit=MILLISECONDS)
 
     @fails_in("webkit", "memory", "WebKitGTK's run of complete-200 itself peaks 435 to 445 MiB above its start and "
-                        "keeps as much after it, before any scroll (which adds 14 to 92 MiB): about 100 MiB of it "
+                        "keeps as much after it, before any scroll (which adds 12 to 92 MiB): about 100 MiB of it "
                         "is JSC's optimising WebAssembly tier (with JSC_useOMGJIT=false the run peaks 331 MiB "
                         "above), and 125 MB is graph.png, which WebKitGTK, with no private file system for the "
-                        "page, holds in its memory as Blobs")
+                        "page, holds in its memory as Blobs (with those Blobs left out the scroll peaked 299 MiB "
+                        "above, the run 349)")
     @time_limit(300)
     def test_scrolling_the_whole_of_complete200_stays_within_its_memory_bound(self):
         self.open()
