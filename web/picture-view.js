@@ -88,8 +88,9 @@ export class PictureView {
       this.canvas.height = rows;
       delete this.canvas.dataset.shown;
       // A view grown at the picture's end moves up, so that it never reaches past the last row: a view made
-      // while the viewer was hidden had 600 rows, and one at the end kept its top when it grew to 640.
-      if (this.top > this.source.height - rows) this.goTo(this.source.height - rows);
+      // while the viewer was hidden had 600 rows, and one at the end kept its top when it grew to 640. The
+      // address keeps the place it names (a loop's, say): the view moved for its size, not to a new place.
+      if (this.top > this.source.height - rows) this.top = Math.max(0, this.source.height - rows);
       this.redraw();
     }
   }
