@@ -2258,7 +2258,8 @@ class PageTests:
     @fails_in("webkit", "memory", "WebKitGTK's run of complete-200 peaks 234 to 322 MiB above its start and keeps "
                         "as much after it, with graph.png no longer held (the page keeps only its size, and the "
                         "session writes it again for a download): the scroll then peaked 235, 271 and 311 MiB "
-                        "above the start in three runs, against its bound of 300, where with graph.png's 125 MB "
+                        "above the start in three runs alone and 308 beside the other engines, against its bound "
+                        "of 300, where with graph.png's 125 MB "
                         "in Blobs it peaked 413 to 461; about 100 MiB of the run is JSC's optimising WebAssembly "
                         "tier (with JSC_useOMGJIT=false the run peaked 331 MiB above with the Blobs)", always=False)
     @time_limit(300)
