@@ -38,7 +38,8 @@ set_property(TARGET loopgraph APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}
 set(WEB_SESSION_FUNCTIONS
     session_run session_free answer count predict diagnostic report_lines candidates verdict loops loop_lines
     candidates_holding candidate_holding loops_holding loop_holding rows
-    loop_alone_height loop_alone_rows loop_alone_png loop_alone_failure loop_list_rows)
+    loop_alone_height loop_alone_rows loop_alone_png loop_alone_failure loop_list_rows
+    picture_open picture_next picture_close)
 list(TRANSFORM WEB_SESSION_FUNCTIONS PREPEND _loopgraph_)
 list(JOIN WEB_SESSION_FUNCTIONS "," WEB_SESSION_EXPORTS)
 add_executable(loopgraph_web src/main/main.cpp)

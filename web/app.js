@@ -4,6 +4,7 @@
 import { loadAssets } from "./assets.js";
 import { asTheBoxShowsIt, diagnosticNote, textOf } from "./data-text.js";
 import { dataOfLink, linkChars, linkTo } from "./link.js";
+import { PictureDownload } from "./picture-download.js";
 import { ReportDownload } from "./report-download.js";
 import { runFiles } from "./run-files.js";
 import { reportEnds } from "./report-view.js";
@@ -11,6 +12,7 @@ import { PictureView } from "./picture-view.js";
 import { placeOf, withPlace } from "./place.js";
 import { ReportLinesView } from "./report-lines-view.js";
 import { Session, runLoopgraph } from "./run-loopgraph.js";
+import { servedHere } from "./stream-offers.js";
 import { whyUnable } from "./support.js";
 import { pageUpdated } from "./updates.js";
 
@@ -47,6 +49,7 @@ const reportDownload = new ReportDownload({
   link: ui.reportDownload, save: $("report-save"), cancel: $("report-save-cancel"), saving: $("report-saving"),
   progress: $("report-save-progress"), note: $("report-download-note"), size: ui.reportSize,
 });
+const pictureDownload = new PictureDownload({ link: ui.pictureDownload });
 const reportView = new ReportLinesView({
   region: ui.reportLines, lines: ui.reportLines, gutter: $("report-gutter"), track: $("report-track"),
   thumb: $("report-thumb"), place: $("report-place"),
@@ -205,14 +208,15 @@ function forgetOutputs() {
   pictureView.clear();
   reportView.clear();
   reportDownload.clear();
-  for (const element of [ui.pictureDownload, ui.reportGap, ui.reportTail, ui.diagnostic,
+  pictureDownload.clear();
+  for (const element of [ui.reportGap, ui.reportTail, ui.diagnostic,
                          ui.diagnosticNote, ui.summary, ui.reportViewer, ui.pictureViewer, ui.loopSection])
     element.hidden = true;
   ui.reportHead.hidden = false;
   for (const element of [ui.reportHead, ui.reportTail, ui.diagnostic, ui.diagnosticNote, ui.reportGap, ui.summary,
                          ui.searchResult, ui.pictureText, ui.loopIds])
     element.textContent = "";
-  for (const element of [ui.pictureDownload, ui.loopDownload]) element.removeAttribute("href");
+  ui.loopDownload.removeAttribute("href");
   for (const canvas of [ui.loopFull, ui.loopAlone]) canvas.width = canvas.height = 0;  // what they held goes at once
   ui.reportSize.textContent = "Nothing printed yet.";
   ui.pictureSize.textContent = "No picture yet.";
@@ -331,9 +335,10 @@ function giveBack(status, diagnostic = "") {
 // graph.png is offered first, whatever becomes of the picture on screen, which the viewer then draws from
 // the run's session, row band by row band.
 function showPicture(end) {
-  ui.pictureDownload.href = urlOf(end.picture);
-  ui.pictureDownload.textContent = `Download graph.png (${number.format(end.picture.size)} bytes)`;
-  ui.pictureDownload.hidden = false;
+  if (!pictureDownload.show(end.picture, shown.session, end.counts)) {
+    ui.pictureSize.textContent = "graph.png was cut short as it was drawn, and this browser kept no file of it to download.";
+    return;
+  }
   if (!end.height) {
     ui.pictureSize.textContent = "graph.png was cut short; the download holds what was drawn.";
     return;
@@ -401,7 +406,9 @@ async function run() {
   try {
     const data = await dataForRun();
     const { module, fonts } = await loadAssets();
-    const files = await runFiles.next();
+    // Where no file of graph.png is kept, the session writes it again for its download, if a service worker
+    // is there to serve it; else its bytes are kept in memory, as nothing could write them again.
+    const files = { ...await runFiles.next(), pictureWrittenAgain: await servedHere() };
     end = signal.aborted ? { type: "cancelled" } : await runLoopgraph(data, {
       module, fonts, files, signal,
       onProgress(progress) { thisRun.progressed = true; showProgress(progress); },

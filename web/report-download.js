@@ -3,7 +3,7 @@
 // none (no private file system, a report refused as too large, a storage full), the run's session writes
 // the report again as it downloads (report-chunks.js), since it is a function of the run's model:
 //   1. through the service worker, which serves it as a file under report-stream/ID/report.txt of the
-//      page's scope and pulls its chunks from this page over a MessageChannel (sw.js);
+//      page's scope and pulls its chunks from this page over a MessageChannel (stream-offers.js, sw.js);
 //   2. where no service worker controls the page, into a file that the user picks (showSaveFilePicker),
 //      with progress and Cancel;
 //   3. where neither exists, the page says that the whole report cannot be downloaded, and what it keeps.
@@ -15,91 +15,11 @@
 //   download.clear()                                  the run is gone: its stream ends, its link goes
 
 import { reportChunks } from "./report-chunks.js";
+import { offerStream, servedHere } from "./stream-offers.js";
 import { headBytes } from "./report-view.js";
 import { memoryReportBytes } from "./report-store.js";
 
 const number = new Intl.NumberFormat("en");
-// While a stream is being written, the page tells the service worker this often that it is still there:
-// Firefox ends a service worker that has heard nothing for 30 s, streaming or not, and then saves what the
-// download got as if it were whole (266 of 392 MB, written 100 ms a chunk late).
-const keepAliveMs = 5000;
-
-// The reports that this page offers through the service worker, by their ids, and the streams of them
-// under way. The service worker asks every window of the page's origin for an id whenever a download of it
-// begins: it keeps nothing of its own, so that a service worker ended and started again between two
-// downloads still finds the report.
-const offered = new Map();  // id -> { ask, counts, onProgress }
-const writing = new Set();  // the streams under way: { bytes, total, offer, ended }
-let keepAlive = 0;
-
-function listen() {
-  const container = navigator.serviceWorker;
-  if (!container) return;
-  container.addEventListener("message", (event) => {
-    const message = event.data;
-    if (message?.type !== "report-stream" || !event.ports[0]) return;
-    serve(offered.get(message.id), event.ports[0]);
-  });
-  container.startMessages?.();
-}
-
-// One download of one report: the service worker asks for each chunk on port, and hears of the report's
-// end, or why it cannot be had; it says "cancel" where the browser gave the download up.
-function serve(offer, port) {
-  if (!offer) {
-    port.postMessage({ type: "unknown" });
-    port.close();
-    return;
-  }
-  const chunks = reportChunks(offer.ask, offer.counts);
-  const stream = { bytes: 0, total: offer.counts.reportBytes, offer, ended: false };
-  const end = (message) => {
-    if (stream.ended) return;
-    stream.ended = true;
-    writing.delete(stream);
-    if (message) port.postMessage(message);
-    port.close();
-    chunks.return().catch(() => {});
-    offer.onProgress?.();
-    if (!writing.size) {
-      clearInterval(keepAlive);
-      keepAlive = 0;
-    }
-  };
-  stream.end = end;
-  writing.add(stream);
-  if (!keepAlive) keepAlive = setInterval(() => navigator.serviceWorker.controller?.postMessage({ type: "keep-alive" }), keepAliveMs);
-  port.onmessage = async ({ data }) => {
-    if (stream.ended) return;
-    if (data.type === "cancel") return end(null);
-    try {
-      // The buffer of a chunk that the service worker has passed on comes back, for the next chunk (the
-      // first request has none, and a generator's first next() takes no value anyway).
-      const next = await chunks.next(data.spare ?? null);
-      if (stream.ended) return;
-      if (next.done) return end({ type: "end" });
-      stream.bytes += next.value.length;
-      port.postMessage({ type: "bytes", bytes: next.value }, [next.value.buffer]);
-      offer.onProgress?.();
-    } catch (error) {
-      end({ type: "failed", message: `${error.message || error}` });
-    }
-  };
-  port.postMessage({ type: "open", bytes: stream.total });
-}
-
-listen();
-
-// Whether a service worker controls the page and serves reports: a link that it does not serve would take
-// the page itself to the server's answer, and the run with it.
-async function servedHere() {
-  if (!navigator.serviceWorker?.controller) return false;
-  try {
-    return (await fetch(new URL("report-stream/", document.baseURI), { method: "HEAD" })).status === 204;
-  } catch {
-    return false;
-  }
-}
 
 // The session's report lines, written into a spare buffer where there is one, which goes to the worker.
 function askOf(session) {
@@ -109,20 +29,20 @@ function askOf(session) {
 export class ReportDownload {
   constructor({ link, save, cancel, saving, progress, note, size }) {
     Object.assign(this, { link, save, cancel, savingBox: saving, progress, note, size });
-    this.shown = null;  // { report, session, counts, id, url }
+    this.shown = null;  // { report, session, counts, offer, url }
     this.saving = null;  // { controller } of the save under way
     save.addEventListener("click", () => this.saveToPicked());
     cancel.addEventListener("click", () => this.saving?.controller.abort());
     // A page loaded for the first time is controlled by its service worker only a moment after: a report
     // offered without one is offered through it from then on.
     navigator.serviceWorker?.addEventListener("controllerchange", () => {
-      if (this.shown && !this.shown.report.whole && !this.shown.id && !this.saving) this.offer();
+      if (this.shown && !this.shown.report.whole && !this.shown.offer && !this.saving) this.offer();
     });
   }
 
   async show(report, session, counts) {
     this.clear();
-    this.shown = { report, session, counts, id: null, url: null };
+    this.shown = { report, session, counts, offer: null, url: null };
     if (report.whole) {
       this.link.href = URL.createObjectURL(report.whole);
       this.shown.url = this.link.href;
@@ -144,11 +64,10 @@ export class ReportDownload {
     if (this.shown !== shown) return;
     this.save.hidden = this.link.hidden = this.note.hidden = true;
     if (served) {
-      const id = crypto.randomUUID();
-      offered.set(id, { ask: askOf(session), counts,
-                        onProgress: () => this.showStreams() });
-      this.shown.id = id;
-      this.link.href = new URL(`report-stream/${id}/report.txt`, document.baseURI).href;
+      this.shown.offer = offerStream({ name: "report.txt", bytes: counts.reportBytes,
+                                       chunks: () => reportChunks(askOf(session), counts),
+                                       onProgress: () => this.showStreams() });
+      this.link.href = this.shown.offer.url;
       // A link with a download attribute is fetched past the service worker (Chromium): followed as a
       // link, it is the service worker's, whose answer the browser saves as the attachment it says it is.
       this.link.removeAttribute("download");
@@ -177,11 +96,10 @@ export class ReportDownload {
 
   // How the downloads of this report stand, while any is being written and once the last has ended.
   showStreams() {
-    if (!this.shown?.id) return;
-    const own = [...writing].filter((stream) => stream.offer === offered.get(this.shown.id));
-    if (own.length) {
-      const done = own.reduce((sum, stream) => sum + stream.bytes, 0), total = own.reduce((sum, stream) => sum + stream.total, 0);
-      this.say(`Writing report.txt for its download: ${number.format(done)} of ${number.format(total)} bytes. ` +
+    const streaming = this.shown?.offer?.streaming();
+    if (!this.shown?.offer) return;
+    if (streaming) {
+      this.say(`Writing report.txt for its download: ${number.format(streaming.bytes)} of ${number.format(streaming.total)} bytes. ` +
                "Keep this page open until the download ends.");
     } else {
       this.say("This page writes the report again as it downloads, from the run it keeps: keep the page open " +
@@ -245,11 +163,7 @@ export class ReportDownload {
   // error, which the browser shows as a failed download.
   clear() {
     if (this.shown?.url) URL.revokeObjectURL(this.shown.url);
-    if (this.shown?.id) {
-      const offer = offered.get(this.shown.id);
-      offered.delete(this.shown.id);
-      for (const stream of [...writing]) if (stream.offer === offer) stream.end({ type: "failed", message: "the run's session was closed" });
-    }
+    this.shown?.offer?.withdraw("the run's session was closed");
     this.saving?.controller.abort();
     this.shown = null;
     this.link.hidden = this.save.hidden = this.cancel.hidden = this.savingBox.hidden = this.note.hidden = true;

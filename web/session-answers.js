@@ -14,6 +14,19 @@ const answers = {
     return bytes(session.reportLines(first, end, spare));
   },
 
+  // graph.png written again for a download: a handle of the copy, its next bytes (in spare's buffer
+  // where it has room; empty once it has ended), and its end. Each copy costs a band of rows and the
+  // encoder's buffers, never the file.
+  pictureOpen(session) {
+    return plain(session.openPicture());
+  },
+  pictureBytes(session, handle, atLeast, spare = null) {
+    return bytes(session.pictureBytes(handle, atLeast, spare));
+  },
+  pictureClose(session, handle) {
+    return plain(session.closePicture(handle));
+  },
+
   // graph.png's rows [first, end), as RGBA pixels for an ImageData; into: a buffer of the page's to fill
   // and send back, where it has the room, so that the view's bands cost no new memory as it scrolls.
   rows(session, first, end, into = null) {

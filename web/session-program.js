@@ -57,6 +57,10 @@
 //                               heading and its line. The last one asked for is kept, so its rows cost
 //                               only themselves; another costs a chart's drawing. A picture that fails
 //                               to draw part way is the picture as far as it got; the failure says why.
+//   openPicture() -> handle, pictureBytes(handle, atLeast, into) -> Uint8Array, closePicture(handle):
+//                               graph.png written again, byte for byte the run's file, at least atLeast
+//                               bytes a call but at its end (then empty), in into's buffer where it has
+//                               room; only a picture saved whole; several at once, each by its handle
 //   close()                   frees the session; any later call throws
 // A query that cannot be answered (no memory for the rows, say) throws an Error with the program's words.
 
@@ -216,6 +220,14 @@ class Session {
   }
   loopAlonePng(i) { return this.answer(this.call("loop_alone_png", i)); }
   loopAloneFailure(i) { return new TextDecoder().decode(this.answer(this.call("loop_alone_failure", i))); }
+
+  // graph.png written again, a piece at a time, byte for byte the file the run wrote: openPicture()
+  // gives a handle (several may be open at once), pictureBytes(handle, atLeast, into) its next bytes, at
+  // least atLeast of them but at its end (an empty array once it has ended), in into's buffer where it
+  // has the room; closePicture(handle) lets it go. Only a picture saved whole can be opened.
+  openPicture() { return this.checked(this.call("picture_open")); }
+  pictureBytes(handle, atLeast, into = null) { return this.answer(this.call("picture_next", handle, atLeast), Uint8Array, into); }
+  closePicture(handle) { if (this.handle) this.call("picture_close", handle); }
 
   checked(value) {
     if (value < 0) this.answer(value);  // throws with the program's words

@@ -35,9 +35,9 @@ self.addEventListener("activate", (event) => {
 self.addEventListener("fetch", (event) => {
   const request = event.request, url = new URL(request.url);
   if (url.origin === self.location.origin && url.pathname.startsWith(streamPath)) {
-    // A HEAD is the page asking whether this service worker serves reports (one of an older build may not).
+    // A HEAD is the page asking whether this service worker serves streams (one of an older build may not).
     event.respondWith(request.method === "HEAD" ? new Response(null, { status: 204 })
-                                                : reportStream(url.pathname.slice(streamPath.length).split("/")[0]));
+                                                : fileStream(...url.pathname.slice(streamPath.length).split("/")));
     return;
   }
   if (request.method !== "GET" || url.origin !== self.location.origin) return;
@@ -60,11 +60,12 @@ self.addEventListener("fetch", (event) => {
   })());
 });
 
-// --- the whole report as a download, written again by the page that holds the run (report-download.js)
+// --- the whole report and graph.png as downloads, written again by the page that holds the run
+// (stream-offers.js, report-download.js, picture-download.js)
 
-// report-stream/ID/report.txt in the page's scope: the report of ID, which a window of the page offers.
+// report-stream/ID/NAME in the page's scope: the file NAME of ID, which a window of the page offers.
 const streamPath = new URL("report-stream/", self.registration.scope).pathname;
-// How long the windows have to say whether one of them holds the report asked for.
+// How long the windows have to say whether one of them holds the file asked for.
 const askMs = 10000;
 // How often a stream waiting for its next chunk looks whether its page is still there: a page that went
 // away answers nothing, and its download must then fail rather than wait for good or end short.
@@ -75,11 +76,18 @@ self.addEventListener("message", (event) => {
   if (event.data?.type === "keep-alive") event.waitUntil(Promise.resolve());
 });
 
-async function reportStream(id) {
-  const source = await writerOf(id);
+// The files that are written again, and what each is served as.
+const streamed = {
+  "report.txt": { type: "text/plain; charset=utf-8", what: "report" },
+  "graph.png": { type: "image/png", what: "graph.png" },
+};
+
+async function fileStream(id, name) {
+  const file = Object.hasOwn(streamed, name) ? streamed[name] : null;
+  const source = file && await writerOf(id, name);
   if (!source) {
-    return new Response("This report is no longer open: the page that ran it was closed, or ran again. " +
-                        "Run it again to download its report.\n",
+    return new Response(`This ${file?.what ?? "file"} is no longer open: the page that ran it was closed, or ran ` +
+                        `again. Run it again to download its ${file?.what ?? "outputs"}.\n`,
                         { status: 404, headers: { "Content-Type": "text/plain; charset=utf-8" } });
   }
   let sent = 0;
@@ -93,7 +101,7 @@ async function reportStream(id) {
     controller.enqueue(new TextEncoder().encode(
       `\n\nloopgraph: this download was cut off after ${sent.toLocaleString("en")} of its ` +
       `${source.bytes.toLocaleString("en")} bytes (${why}): ` +
-      "it is not the whole report.\n"));
+      `it is not the whole ${file.what}.\n`));
     controller.error(new Error(why));
   };
   const body = new ReadableStream({
@@ -123,17 +131,17 @@ async function reportStream(id) {
     },
   }, { highWaterMark: 0 });
   return new Response(body, { headers: {
-    "Content-Type": "text/plain; charset=utf-8",
-    "Content-Disposition": 'attachment; filename="report.txt"',
+    "Content-Type": file.type,
+    "Content-Disposition": `attachment; filename="${name}"`,
     "Content-Length": String(source.bytes),
     "Cache-Control": "no-store",
     "X-Content-Type-Options": "nosniff",
   } });
 }
 
-// The window that holds report id, each asked over a channel of its own: { bytes, next(), cancel() }
+// The window that holds file name of id, each asked over a channel of its own: { bytes, next(), cancel() }
 // once it says so, or null once every window has said no, or kept silent for askMs.
-async function writerOf(id) {
+async function writerOf(id, name) {
   const windows = await self.clients.matchAll({ type: "window", includeUncontrolled: true });
   return new Promise((resolve) => {
     let unanswered = windows.length;
@@ -148,7 +156,7 @@ async function writerOf(id) {
         channel.port1.close();
         no();
       };
-      client.postMessage({ type: "report-stream", id }, [channel.port2]);
+      client.postMessage({ type: "file-stream", id, name }, [channel.port2]);
     }
   });
 }
@@ -158,7 +166,7 @@ class Writer {
     Object.assign(this, { clientId, port, bytes });
     this.waiting = null;  // { resolve, reject } of the chunk asked for
     this.spare = null;  // the buffer of the last chunk, which goes back with the next request
-    // What the page said unasked: that the report cannot be had any more (its session closed), which
+    // What the page said unasked: that the file cannot be had any more (its session closed), which
     // the next request then hears at once.
     this.unasked = null;
     port.onmessage = ({ data }) => {

@@ -7,14 +7,16 @@
 //
 // In:  { data: Uint8Array (Data.txt, its buffer transferred) or a File (read here in slices, straight into
 //        the program's memory), module: WebAssembly.Module, fonts: { normal, bold } (ArrayBuffers),
-//        files: { report, picture, why }: the files in the origin's private file system that the report and
-//        graph.png go to, or nulls and why not (run-files.js) }
+//        files: { report, picture, why, pictureWrittenAgain }: the files in the origin's private file
+//        system that the report and graph.png go to, or nulls and why not (run-files.js), and whether the
+//        page will have the session write graph.png again for its download where there is no file }
 //      then any number of { type: "ask", id, method, args }
 // Out: { type: "progress", stage: "candidates" | "rows", done, total }
 //      { type: "counted", counts }              what the run will print and draw, before it prints it
 //      { type: "report", bytes, head, tail }    the report so far: its size, its first and last bytes
 //      { type: "end", status, diagnostic, counts, loopListRows, report: { whole, lost }, picture, width,
-//        height }
+//        height }                               picture: a File or Blob, { bytes, writtenAgain: true }
+//                                               where it was only counted, or null
 //      { type: "failed", message, unreadable }  the run could not be run at all; unreadable: the name of
 //                                               the error that reading a File gave, where that was why
 //      { type: "answer", id, value } or { type: "answer", id, error }
@@ -103,7 +105,7 @@ class Unreadable extends Error {}
 
 async function run({ data, module, fonts, files }) {
   const store = await ReportStore.open(files.report, files.why);
-  const picture = await PictureStore.open(files.picture);
+  const picture = await PictureStore.open(files.picture, { writtenAgain: files.pictureWrittenAgain });
   const room = files.report ? await storageRoom() : Infinity;
   const ends = new ReportEnds((message) => postMessage(message), postEveryMs);
   const diagnostic = [];

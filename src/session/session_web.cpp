@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -20,16 +21,20 @@
 #include "common/result.h"
 #include "main/run.h"
 #include "picture/page.h"
+#include "session/picture_file.h"
 #include "session/session.h"
 
 namespace {
 
-// A session and the answer of its last query; and the last loop drawn alone, kept for its rows.
+// A session and the answer of its last query; the last loop drawn alone, kept for its rows; and the
+// copies of graph.png being written again, one a download, by their handles (never 0, never reused).
 struct WebSession {
     session::Session session;
     std::string answer;
     std::unique_ptr<picture::Picture> alone;
     std::size_t alone_index = SIZE_MAX;
+    std::map<double, std::unique_ptr<session::PictureFile>> pictures;
+    double last_picture = 0;
 };
 
 std::uint64_t whole(double value) {
@@ -311,5 +316,44 @@ EMSCRIPTEN_KEEPALIVE double loopgraph_loop_alone_failure(WebSession* web, double
         return true;
     });
 }
+
+// graph.png written again, for a download where the page kept no file of it: a handle (1, 2, ...), or
+// -1 where the picture was not saved whole (the answer says why).
+EMSCRIPTEN_KEEPALIVE double loopgraph_picture_open(WebSession* web) {
+    std::unique_ptr<session::PictureFile> opened;
+    double const made = answer(*web, [&](common::Output& out) {
+        auto file = session::PictureFile::open(web->session);
+        if (!file.ok()) {
+            out << file.error().message;
+            return false;
+        }
+        opened = std::move(file).value();
+        return true;
+    });
+    if (made < 0) return -1;
+    web->pictures.emplace(++web->last_picture, std::move(opened));
+    return web->last_picture;
+}
+
+// Its next bytes, at least at_least of them but at its end, into the answer: size 0 once it has ended,
+// -1 for a handle not open or a failure.
+EMSCRIPTEN_KEEPALIVE double loopgraph_picture_next(WebSession* web, double handle, double at_least) {
+    return answer(*web, [&](common::Output& out) {
+        auto const found = web->pictures.find(handle);
+        if (found == web->pictures.end()) {
+            out << "that copy of graph.png is not open";
+            return false;
+        }
+        auto next = found->second->next(static_cast<std::size_t>(std::min<std::uint64_t>(whole(at_least), SIZE_MAX)));
+        if (!next.ok()) {
+            out << next.error().message;
+            return false;
+        }
+        out << std::string_view(reinterpret_cast<char const*>(next.value().data()), next.value().size());
+        return true;
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE void loopgraph_picture_close(WebSession* web, double handle) { web->pictures.erase(handle); }
 
 }  // extern "C"

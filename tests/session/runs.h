@@ -50,6 +50,7 @@ inline std::vector<DataCase> data_cases() {
 struct Runs {
     support::RunResult program;
     std::optional<support::DecodedPng> png;  // the graph.png it left, if any
+    std::string png_file;                     // and its bytes
     std::vector<std::size_t> line_starts;     // of program.out, and its size at the end
     std::unique_ptr<session::Session> session;
     std::string session_out;
@@ -83,7 +84,10 @@ inline Runs run_both(DataCase const& c, CaseFonts const& fonts) {
     support::TempDir program_dir, session_dir;
     if (c.data) program_dir.write("Data.txt", *c.data);
     runs.program = support::run_app(program_dir.path(), {.environment = fonts.environment()});
-    if (std::filesystem::exists(program_dir / "graph.png")) runs.png = support::read_png_file(program_dir / "graph.png");
+    if (std::filesystem::exists(program_dir / "graph.png")) {
+        runs.png = support::read_png_file(program_dir / "graph.png");
+        runs.png_file = program_dir.read("graph.png");
+    }
     runs.line_starts.push_back(0);
     for (std::size_t at = 0; (at = runs.program.out.find('\n', at)) != std::string::npos; ++at)
         runs.line_starts.push_back(at + 1);

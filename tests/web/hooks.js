@@ -158,6 +158,16 @@
         setTimeout(() => post.call(this, message, ...rest), 100);
       };
     },
+    // graph.png written again slowly, as the report is by slowReport: every question of the page's for its
+    // next bytes goes to the worker 100 ms late.
+    slowPictureBytes() {
+      if (realm !== "page" || !globalThis.Worker) return;
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, ...rest) {
+        if (message?.type !== "ask" || message.method !== "pictureBytes") return post.call(this, message, ...rest);
+        setTimeout(() => post.call(this, message, ...rest), 100);
+      };
+    },
     // The server's own faults (page_server.py), which nothing here brings.
     wasmType() {},
     exampleMissing() {},

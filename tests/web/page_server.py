@@ -41,7 +41,7 @@ FEATURES = ("storage", "opfs", "syncAccessHandle", "OffscreenCanvas", "Decompres
 # no example.txt (a 404 with its page).
 FAULTS = ("instantiate", "quota", "cachePut", "foreignFetch", "getContext", "decode", "slowPictures", "locksRequest",
           "reportFlush", "slowReportFile", "slowAnswers", "fileRead", "exampleUnreachable", "smallQuota", "savePicker",
-          "slowReport", "wasmType", "exampleMissing")
+          "slowReport", "slowPictureBytes", "wasmType", "exampleMissing")
 # How each entry point of the page takes the hooks, by its file name, in whichever folder of build/web.
 HOOKED = {
     "index.html": lambda text: re.sub(r"<head>", '<head>\n<script src="test-hooks.js"></script>', text, count=1),

@@ -21,6 +21,7 @@ LOOPGRAPH_NATIVE names the native program (build/test-plain/loopgraph by default
 the folder for each engine's screenshot after the worked example (build/web-test by default).
 """
 
+import atexit
 import base64
 import contextlib
 import functools
@@ -88,6 +89,21 @@ class Native:
         self.status, self.err = run.returncode, run.stderr.decode()
         self.report = folder / "report.txt"
         self.png = folder / "graph.png"
+
+
+WASM_PROGRAM = ROOT / "build" / "node" / "loopgraph.js"
+
+
+@functools.cache
+def wasm_program_png(name):
+    """graph.png as the WebAssembly console program (build/node) writes it on a workload of the bench matrix:
+    the page's encoder, in the page's batches of rows, so the page's own bytes, where the native program's
+    batches give other bytes of the same pixels. Its folder goes at exit."""
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="loopgraph-wasm-"))
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    (folder / "Data.txt").write_bytes(bench_data(name))
+    subprocess.run(["node", str(WASM_PROGRAM)], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+    return folder / "graph.png"
 
 
 @functools.cache
@@ -582,6 +598,16 @@ class PageTests:
               file=sys.stderr, flush=True)
         self.assert_within("memory", memory.above, bound_mib * 2**20, f"{what}: the browser's peak above the start")
 
+    def assert_picture_link_as_kept(self):
+        """graph.png's link: the file the browser kept, saved as graph.png; or, where the browser kept none
+        (WebKitGTK), the service worker's stream of the session's copy, which has no download attribute, as
+        Chromium fetches a link with one past the service worker."""
+        if "report-stream/" in self.attribute("picture-download", "href"):
+            self.assertTrue(self.attribute("picture-download", "href").endswith("/graph.png"))
+            self.assertIsNone(self.attribute("picture-download", "download"))
+        else:
+            self.assertEqual(self.attribute("picture-download", "download"), "graph.png")
+
     def stream_bound_mib(self):
         """What a download written again by the session may take of the browser's memory: 150 MiB, and 300 in
         WebKitGTK, whose processes hold more of their own as they move bytes (bench/README.md)."""
@@ -686,7 +712,7 @@ class PageTests:
         png = self.download("picture-download").read_bytes()
         self.assertEqual(png_size(png), (800, 201140))
         self.assertIn("800 x 201,140 pixels, every row of it shown here at full scale", self.text("picture-size"))
-        self.assertEqual(self.attribute("picture-download", "download"), "graph.png")
+        self.assert_picture_link_as_kept()
         self.assertEqual(self.attribute("report-download", "download"), "report.txt")
         native = Png(self.native(bench_data("loops5005")).png)
         self.assert_same_pixels(Png(png).top(4096), native.top(4096), "the top differs")
@@ -1059,6 +1085,66 @@ class PageTests:
         self.assertEqual(self.text("status"), "Finished: exit status 0.")
         native = self.native(bench_data("report1000")).report
         self.download_whole_report(native, self.stream_bound_mib(), "report1000 written 100 ms a chunk late")
+
+    @time_limit(400)
+    def test_without_a_private_file_system_graph_png_downloads_as_the_session_writes_it_again(self):
+        # complete-200: 788,980 rows, 127 MB of graph.png that the page keeps nothing of but its size.
+        self.open(without=["storage"])
+        self.wait_for_service_worker()
+        self.open_file(bench_data("complete200"))
+        self.run_to_end(seconds=300)
+        self.assertEqual(self.text("status"), "Finished: exit status 0.")
+        href = self.attribute("picture-download", "href")
+        self.assertRegex(href, r"/report-stream/[0-9a-f-]+/graph\.png$", "the link is no stream of the session's")
+        self.assertIsNone(self.attribute("picture-download", "download"))
+        want = wasm_program_png("complete200")
+        self.assertIn(f"Download graph.png ({want.stat().st_size:,} bytes)", self.text("picture-download"))
+        started = time.monotonic()
+        with self.browser.peak_memory() as memory:
+            saved = self.download("picture-download")
+        seconds = time.monotonic() - started
+        with open(saved, "rb") as file:
+            self.assertEqual(png_size(file.read(24)), (800, 788980))
+        self.assert_same_file(saved, want, "the saved graph.png differs from the WebAssembly program's")
+        print(f"\n{self.engine}, complete200: {want.stat().st_size:,} bytes of graph.png downloaded in {seconds:.1f} s; "
+              f"the browser's peak memory {memory.above / 2**20:.0f} MiB above the {memory.before / 2**20:.0f} MiB before",
+              file=sys.stderr, flush=True)
+        self.assert_within("memory", memory.above, self.stream_bound_mib() * 2**20,
+                           "complete200's graph.png: the browser's peak above the start")
+        # Its pixels are the native program's, whose batches of rows make other bytes.
+        self.assert_same_pixels(Png(saved).top(4096), Png(native_of("complete200").png).top(4096), "the top differs")
+
+    @time_limit(300)
+    def test_a_graph_png_download_cut_off_fails_and_never_passes_for_the_whole_file(self):
+        # loops5005's 33 MB, 100 ms a chunk late (the hooks): seconds of download, cut off on its way by
+        # Clear or by the page's end.
+        want = wasm_program_png("loops5005").read_bytes()
+        for cut in ("the run's session was closed", "the page that wrote it was closed"):
+            with self.subTest(cut):
+                self.open(without=["storage", "slowPictureBytes"])
+                self.wait_for_service_worker()
+                self.open_file(bench_data("loops5005"))
+                self.run_to_end()
+                self.assertEqual(self.text("status"), "Finished: exit status 0.")
+                self.assertIn("report-stream/", self.attribute("picture-download", "href"))
+                self.browser.start_download("#picture-download")
+                self.browser.wait_download_begun()
+                time.sleep(1)
+                if cut.startswith("the run's"):
+                    self.click("clear")
+                else:
+                    self.browser.get("about:blank")
+                outcome, detail = self.browser.download_outcome(60)
+                print(f"\n{self.engine}: a graph.png download cut off as {cut}: {outcome}, {detail}", file=sys.stderr, flush=True)
+                if outcome == "saved":
+                    saved = detail.read_bytes()
+                    ending = (rb"\n\nloopgraph: this download was cut off after ([\d,]+) of its "
+                              + re.escape(f"{len(want):,} bytes ({cut}): it is not the whole graph.png.\n").encode() + rb"$")
+                    found = re.search(ending, saved)
+                    self.assertIsNotNone(found, f"a short file passes for the whole graph.png: it ends {brief(saved[-200:])}")
+                    written = int(found.group(1).replace(b",", b""))
+                    self.assertLess(written, len(want))
+                    self.assertTrue(saved[:written] == want[:written], "what was written differs from graph.png")
 
     @time_limit(300)
     def test_a_report_download_cut_off_fails_and_never_passes_for_the_whole_report(self):
@@ -2172,15 +2258,19 @@ class PageTests:
         for name, ms in searches.items():
             self.assert_within("speed", ms, 2 * run, f"the search for {name}, against twice the run's time", unit=MILLISECONDS)
 
-    @fails_in("webkit", "memory", "WebKitGTK's run of complete-200 itself peaks 435 to 445 MiB above its start and "
-                        "keeps as much after it, before any scroll (which adds 12 to 92 MiB): about 100 MiB of it "
-                        "is JSC's optimising WebAssembly tier (with JSC_useOMGJIT=false the run peaks 331 MiB "
-                        "above), and 125 MB is graph.png, which WebKitGTK, with no private file system for the "
-                        "page, holds in its memory as Blobs (with those Blobs left out the scroll peaked 299 MiB "
-                        "above, the run 349)")
+    @fails_in("webkit", "memory", "WebKitGTK's run of complete-200 peaks 234 to 322 MiB above its start and keeps "
+                        "as much after it, with graph.png no longer held (the page keeps only its size, and the "
+                        "session writes it again for a download): the scroll then peaked 235, 271 and 311 MiB "
+                        "above the start in three runs alone and 308 beside the other engines, against its bound "
+                        "of 300, where with graph.png's 125 MB "
+                        "in Blobs it peaked 413 to 461; about 100 MiB of the run is JSC's optimising WebAssembly "
+                        "tier (with JSC_useOMGJIT=false the run peaked 331 MiB above with the Blobs)", always=False)
     @time_limit(300)
     def test_scrolling_the_whole_of_complete200_stays_within_its_memory_bound(self):
         self.open()
+        # As on any visit but the first: where the browser keeps no file of graph.png (WebKitGTK), the page
+        # then keeps only its size, and the session writes it again for a download.
+        self.wait_for_service_worker()
         self.open_file(bench_data("complete200"))
         time.sleep(0.5)  # the memory before Run settled
         with self.browser.peak_memory() as run:

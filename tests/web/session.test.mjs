@@ -1,8 +1,8 @@
 // The page's program as a session (web/session-program.js over the built loopgraph-web.wasm), loaded
 // under Node as the worker loads it, held to the native program's report and graph.png: its run's own
 // output, report lines over random splits, candidates anywhere, rows anywhere, the searches against a
-// scan of the report, the counts before and after, a loop drawn alone, and the report in the chunks of a
-// download, each written into the buffer of the chunk before it.
+// scan of the report, the counts before and after, a loop drawn alone, and the report and graph.png in
+// the chunks of a download, each written into the buffer of the chunk before it.
 //
 //   node --test tests/web/session.test.mjs   (after scripts/web-build.sh; LOOPGRAPH_NATIVE names the
 //                                             native program, build/test-plain/loopgraph by default)
@@ -17,6 +17,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import zlib from "node:zlib";
 
 import { builtPage } from "./built-page.mjs";
+import { pictureChunks } from "../../web/picture-chunks.js";
 import { reportChunks } from "../../web/report-chunks.js";
 import { loadProgram } from "../../web/session-program.js";
 
@@ -277,4 +278,100 @@ test("a report's download that would end short or long fails rather than pass fo
     await assert.rejects(chunksOf(session, 100, { ...session.counts, reportBytes: bytes }), /the session wrote/);
   }
   session.close();
+});
+
+// A session whose run wrote graph.png into a file of its own as it went, so that a picture of 125 MB is
+// never held here whole: the file, its size, and the session.
+async function openWritingPicture(data, dir) {
+  const file = path.join(dir, "graph.png");
+  const fd = fs.openSync(file, "w");
+  let bytes = 0;
+  try {
+    const program = await loadProgram({
+      createLoopgraph, module, fonts, onReport() {}, onDiagnostic() {},
+      onPicture(chunk) { bytes += fs.writeSync(fd, chunk); },
+    });
+    return { session: program.open(new Uint8Array(Buffer.from(data, "latin1"))), file, bytes };
+  } finally {
+    fs.closeSync(fd);
+  }
+}
+
+// graph.png written again in chunks of about target bytes, each held to the same bytes of file as it
+// comes, and written into the buffer of the one before: how many chunks, how many reused a buffer, and
+// where the first difference lay (-1: none).
+async function pictureAgainstFile(session, bytes, file, target) {
+  const ask = {
+    open: async () => session.openPicture(),
+    next: async (handle, atLeast, spare) => session.pictureBytes(handle, atLeast, spare),
+    close: async (handle) => session.closePicture(handle),
+  };
+  const fd = fs.openSync(file, "r");
+  let count = 0, reused = 0, at = 0, spare = null, differs = -1;
+  try {
+    const chunks = pictureChunks(ask, bytes, target);
+    for (let next = await chunks.next(); !next.done; next = await chunks.next(spare)) {
+      const chunk = next.value;
+      if (spare && chunk.buffer === spare.buffer) reused++;
+      if (count && !chunk.length) throw new Error("an empty chunk");
+      const want = Buffer.alloc(chunk.length);
+      fs.readSync(fd, want, 0, chunk.length, at);
+      const where = firstDifference(chunk, want);
+      if (where >= 0 && differs < 0) differs = at + where;
+      at += chunk.length;
+      count++;
+      spare = chunk;
+    }
+  } finally {
+    fs.closeSync(fd);
+  }
+  assert.equal(at, bytes);
+  return { count, reused, differs };
+}
+
+test("graph.png's download in chunks is the run's own file byte for byte, its buffers used again", async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "loopgraph-picture-"));
+  try {
+    // complete200: 788,980 rows, 125 MB of file, compared a chunk at a time.
+    for (const [name, data, targets] of [["worked example", cases[0][1], [1, 100 << 10, 1 << 20]],
+                                         ["many loops", cases[5][1], [1, 1 << 20]],
+                                         ["long path", cases[4][1], [1 << 20]],
+                                         ["complete200", complete(200), [1 << 20]]]) {
+      const { session, file, bytes } = await openWritingPicture(data, dir);
+      assert.ok(bytes > 0, name);
+      for (const target of targets) {
+        const { count, reused, differs } = await pictureAgainstFile(session, bytes, file, target);
+        assert.equal(differs, -1, `${name}, chunks of at least ${target} bytes: byte ${differs} differs`);
+        if (count > 4) assert.ok(reused >= count / 2, `${name}: ${reused} of ${count} chunks in the buffer before`);
+        if (name === "complete200") console.log(`complete200: ${bytes} bytes of graph.png in ${count} chunks, ${reused} in the buffer before`);
+      }
+      // Two copies at once are each the whole file, and a closed one answers no more.
+      const first = session.openPicture(), second = session.openPicture();
+      assert.notEqual(first, second);
+      const a = session.pictureBytes(first, 1), b = session.pictureBytes(second, 1);
+      assert.equal(firstDifference(a, b), -1);
+      session.closePicture(first);
+      assert.throws(() => session.pictureBytes(first, 1), /not open/);
+      session.closePicture(second);
+      session.close();
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test("graph.png is written again only where the run saved it whole, and a download that would end short or long fails", async () => {
+  for (const data of [cases[1][1], "1:2\n2:1\n18446744073709551616,1,2\n"]) {
+    const { session } = await openOn(data);
+    assert.throws(() => session.openPicture(), /graph.png was not saved whole/);
+    session.close();
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "loopgraph-picture-"));
+  try {
+    const { session, file, bytes } = await openWritingPicture(cases[0][1], dir);
+    for (const said of [bytes + 1, bytes - 1]) await assert.rejects(pictureAgainstFile(session, said, file, 1000), /the session wrote/);
+    session.close();
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
