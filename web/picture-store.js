@@ -8,6 +8,8 @@
 // complete-200's 125 MB took WebKitGTK's peak, scrolling the picture, 413 to 461 MiB above its start,
 // against 299 without them (bench/README.md).
 
+import { openPrivateFile } from "./private-file.js";
+
 // What the file takes in one write: the program writes 1 MiB chunks of graph.png (its IDAT chunks).
 const batchBytes = 1 << 20;
 
@@ -19,10 +21,7 @@ export class PictureStore {
     store.counted = writtenAgain;
     if (!name) return store;
     try {
-      const root = await navigator.storage.getDirectory();
-      store.handle = await root.getFileHandle(name, { create: true });
-      store.access = await store.handle.createSyncAccessHandle();
-      store.access.truncate(0);
+      ({ handle: store.handle, access: store.access } = await openPrivateFile(name));
     } catch {
       store.handle = store.access = null;  // Blobs, then
     }

@@ -15,6 +15,8 @@
 // onPlace(row) hears where the view stands once it has moved. While rows are missing the canvas says
 // so in data-shown, which names the top row once every row in view is drawn.
 
+import { NearPieces } from "./near-pieces.js";
+
 // Rows fetched at once: a band costs 800 KB of RGBA at graph.png's width, and one answer from the worker.
 const bandRows = 256;
 // Bands kept, nearest the place shown first: 24 bands are 20 MB at graph.png's width, over 6,000 rows,
@@ -36,9 +38,24 @@ export class PictureView {
     this.onPlace = onPlace;
     this.source = null;
     this.top = 0;
-    this.bands = new Map();      // band number -> ImageData, or a Promise while it is fetched
     this.pool = [];              // buffers of bands let go, for the next ones
-    this.generation = 0;         // a new picture makes every answer for an older one moot
+    this.bands = new NearPieces({
+      size: bandRows, kept: keptBands,
+      fetch: (first, end) => {
+        const { width } = this.source;
+        return this.source.rows(first, end, this.pool.pop() ?? null).then((pixels) => new ImageData(pixels, width, end - first));
+      },
+      forget: (image) => {
+        const buffer = image.data.buffer;
+        if (this.pool.length < pooledBuffers && buffer.byteLength >= bandRows * image.width * 4) this.pool.push(buffer);
+      },
+      onReady: () => {
+        this.bands.keepNear(this.top);
+        this.redraw();
+      },
+      onFailed: (message) => { this.canvas.dataset.failed = message; },
+    });
+    this.generation = 0;         // a new picture makes an overview on its way for an older one moot
     this.frame = 0;
     this.overviewImage = null;
     this.placeTimer = 0;
@@ -56,6 +73,7 @@ export class PictureView {
     this.context ??= this.canvas.getContext("2d");
     if (!this.context) return false;
     this.source = source;
+    this.bands.reset(source.height);
     this.canvas.width = source.width;
     this.fit();
     this.goTo(row);
@@ -71,7 +89,7 @@ export class PictureView {
   clear() {
     this.generation++;
     this.source = null;
-    this.bands.clear();
+    this.bands.reset(0);
     this.pool = [];
     this.overviewImage = null;
     this.top = 0;
@@ -124,53 +142,23 @@ export class PictureView {
     let whole = true;
     for (let band = Math.floor(top / bandRows); band * bandRows < end; band++) {
       const image = this.bands.get(band);
-      if (image instanceof ImageData) {
+      if (image) {
         const first = band * bandRows;
         const from = Math.max(top, first) - first;
         const to = Math.min(end, first + image.height) - first;
         this.context.putImageData(image, 0, first - top, 0, from, image.width, to - from);
       } else {
         whole = false;
-        this.fetch(band);
+        this.bands.want(band);
       }
     }
     // The bands either side, so that a scroll finds them.
-    this.fetch(Math.floor(top / bandRows) - 1);
-    this.fetch(Math.floor((end - 1) / bandRows) + 1);
+    this.bands.want(Math.floor(top / bandRows) - 1);
+    this.bands.want(Math.floor((end - 1) / bandRows) + 1);
     if (whole) this.canvas.dataset.shown = String(top);
     else delete this.canvas.dataset.shown;
     this.showPlace();
     this.drawMarker();
-  }
-
-  fetch(band) {
-    const first = band * bandRows;
-    if (!this.source || band < 0 || first >= this.source.height || this.bands.has(band)) return;
-    const generation = this.generation;
-    const end = Math.min(this.source.height, first + bandRows);
-    const pending = this.source.rows(first, end, this.pool.pop() ?? null).then((pixels) => {
-      if (generation !== this.generation) return;
-      this.bands.set(band, new ImageData(pixels, this.source.width, end - first));
-      this.forgetFarBands();
-      this.redraw();
-    }, (error) => {
-      if (generation !== this.generation) return;
-      this.bands.delete(band);
-      this.canvas.dataset.failed = `${error.message || error}`;
-    });
-    this.bands.set(band, pending);
-  }
-
-  forgetFarBands() {
-    if (this.bands.size <= keptBands) return;
-    const here = this.top / bandRows;
-    const far = [...this.bands.keys()].filter((band) => this.bands.get(band) instanceof ImageData)
-      .sort((a, b) => Math.abs(b - here) - Math.abs(a - here));
-    for (const band of far.slice(0, this.bands.size - keptBands)) {
-      const buffer = this.bands.get(band).data.buffer;
-      this.bands.delete(band);
-      if (this.pool.length < pooledBuffers && buffer.byteLength >= bandRows * this.source.width * 4) this.pool.push(buffer);
-    }
   }
 
   showPlace() {

@@ -9,6 +9,7 @@
 //      { type: "opened", width, height }      or { type: "failed", message }: why it cannot be shown
 //      { type: "answer", id, value } or { type: "answer", id, error }
 
+import { middleRow, shrinkRow } from "./overview.js";
 import { openPng } from "./png-index.js";
 
 let png = null;
@@ -26,24 +27,9 @@ const answers = {
     const out = new Uint8ClampedArray(width * height * 4);
     const rows = new Map();
     for (let j = 0; j < height; j++) {
-      const y = Math.min(png.height - 1, Math.floor(((j + 0.5) * png.height) / height));
-      const near = nearestAtOrAbove(y);
+      const near = nearestAtOrAbove(middleRow(j, height, png.height));
       if (!rows.has(near)) rows.set(near, await png.rows(near, near + 1));
-      const row = rows.get(near);
-      for (let x = 0; x < width; x++) {
-        const from = Math.floor((x * png.width) / width), to = Math.max(from + 1, Math.floor(((x + 1) * png.width) / width));
-        let r = 0, g = 0, b = 0;
-        for (let c = from; c < to; c++) {
-          r += row[4 * c];
-          g += row[4 * c + 1];
-          b += row[4 * c + 2];
-        }
-        const n = to - from, at = 4 * (j * width + x);
-        out[at] = r / n;
-        out[at + 1] = g / n;
-        out[at + 2] = b / n;
-        out[at + 3] = 255;
-      }
+      shrinkRow(rows.get(near), out, j, width);
     }
     return out;
   },

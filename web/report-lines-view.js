@@ -14,6 +14,8 @@
 // copy. onPlace(line) hears where the view stands once it has moved; data-shown names the top line once
 // every line in view is there.
 
+import { NearPieces } from "./near-pieces.js";
+
 // Lines fetched at once. A line of a long path's report is long (a 3,000-id path's headers hold 24 KB),
 // so a block stays small; blocks kept, nearest the place first.
 const blockLines = 64;
@@ -26,8 +28,16 @@ export class ReportLinesView {
     this.source = null;
     this.top = 0;
     this.mark = null;
-    this.blocks = new Map();  // block number -> array of line texts, or a Promise while it is fetched
-    this.generation = 0;
+    // Each line keeps its line feed on screen, so that the text read or copied is the report's own.
+    this.blocks = new NearPieces({
+      size: blockLines, kept: keptBlocks,
+      fetch: (first, end) => this.source.text(first, end).then((text) => text.match(/[^\n]*\n|[^\n]+$/g) ?? []),
+      onReady: () => {
+        this.blocks.keepNear(this.top);
+        this.redraw();
+      },
+      onFailed: (message) => { this.region.dataset.failed = message; },
+    });
     this.frame = 0;
     this.placeTimer = 0;
     this.rows = 20;
@@ -37,6 +47,7 @@ export class ReportLinesView {
   show(source, line = 0) {
     this.clear();
     this.source = source;
+    this.blocks.reset(source.lines);
     this.fit();
     this.goTo(line);
     // The place is said at once, before the first frame draws the lines: the page below it never moves.
@@ -44,9 +55,8 @@ export class ReportLinesView {
   }
 
   clear() {
-    this.generation++;
     this.source = null;
-    this.blocks.clear();
+    this.blocks.reset(0);
     this.top = 0;
     this.mark = null;
     this.linesElement.textContent = "";
@@ -96,16 +106,16 @@ export class ReportLinesView {
     let whole = true;
     for (let line = this.top; line < end; line++) {
       const block = this.blocks.get(Math.floor(line / blockLines));
-      if (Array.isArray(block)) {
+      if (block) {
         shown.push(block[line % blockLines]);
       } else {
         whole = false;
-        this.fetch(Math.floor(line / blockLines));
+        this.blocks.want(Math.floor(line / blockLines));
         shown.push("");
       }
     }
-    this.fetch(Math.floor(this.top / blockLines) - 1);
-    this.fetch(Math.floor(end / blockLines) + 1);
+    this.blocks.want(Math.floor(this.top / blockLines) - 1);
+    this.blocks.want(Math.floor(end / blockLines) + 1);
     this.render(shown);
     if (whole) this.region.dataset.shown = String(this.top);
     this.showPlace(end);
@@ -124,33 +134,6 @@ export class ReportLinesView {
     if (this.gutter) {
       this.gutter.textContent = shown.map((_, i) => number.format(this.top + i + 1)).join("\n");
     }
-  }
-
-  fetch(block) {
-    const first = block * blockLines;
-    if (!this.source || block < 0 || first >= this.source.lines || this.blocks.has(block)) return;
-    const generation = this.generation;
-    const end = Math.min(this.source.lines, first + blockLines);
-    const pending = this.source.text(first, end).then((text) => {
-      if (generation !== this.generation) return;
-      // Each line keeps its line feed on screen, so that the text read or copied is the report's own.
-      this.blocks.set(block, text.match(/[^\n]*\n|[^\n]+$/g) ?? []);
-      this.forgetFarBlocks();
-      this.redraw();
-    }, (error) => {
-      if (generation !== this.generation) return;
-      this.blocks.delete(block);
-      this.region.dataset.failed = `${error.message || error}`;
-    });
-    this.blocks.set(block, pending);
-  }
-
-  forgetFarBlocks() {
-    if (this.blocks.size <= keptBlocks) return;
-    const here = this.top / blockLines;
-    const far = [...this.blocks.keys()].filter((block) => Array.isArray(this.blocks.get(block)))
-      .sort((a, b) => Math.abs(b - here) - Math.abs(a - here));
-    for (const block of far.slice(0, this.blocks.size - keptBlocks)) this.blocks.delete(block);
   }
 
   showPlace(end) {

@@ -3,6 +3,8 @@
 // way (the storage full, the memory limit passed) and so may the file's closing: the run goes on, the
 // first and last bytes still show (report-ends.js), and `lost` says why the whole is not there.
 
+import { openPrivateFile } from "./private-file.js";
+
 // Without a private file system the report is kept whole in memory up to this size, and past it only
 // its first and last bytes: 487 MB of report would otherwise sit in the tab, twice over.
 export const memoryReportBytes = 32 << 20;
@@ -17,10 +19,7 @@ export class ReportStore {
     store.unstored = unstored ?? null;
     if (!name) return store;
     try {
-      const root = await navigator.storage.getDirectory();
-      store.handle = await root.getFileHandle(name, { create: true });
-      store.access = await store.handle.createSyncAccessHandle();
-      store.access.truncate(0);
+      ({ handle: store.handle, access: store.access } = await openPrivateFile(name));
       store.batch = new Uint8Array(fileBatchBytes);
     } catch (error) {
       store.handle = store.access = null;

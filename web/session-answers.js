@@ -7,6 +7,8 @@
 // with the value rather than being copied. Throws for a method there is not, or a question the program
 // cannot answer (its words).
 
+import { middleRow, shrinkRow } from "./overview.js";
+
 const answers = {
   // The report's lines [first, end), each with its line feed, as bytes of UTF-8; in spare's buffer (a
   // Uint8Array handed over with the question) where it has room for them.
@@ -40,23 +42,8 @@ const answers = {
     const out = new Uint8ClampedArray(width * height * 4);
     if (!pictureHeight) return bytes(out);
     for (let j = 0; j < height; j++) {
-      const y = Math.min(pictureHeight - 1, Math.floor(((j + 0.5) * pictureHeight) / height));
-      const row = session.rows(y, y + 1, { alpha: true });
-      const columns = row.length / 4;
-      for (let x = 0; x < width; x++) {
-        const from = Math.floor((x * columns) / width), to = Math.max(from + 1, Math.floor(((x + 1) * columns) / width));
-        let r = 0, g = 0, b = 0;
-        for (let c = from; c < to; c++) {
-          r += row[4 * c];
-          g += row[4 * c + 1];
-          b += row[4 * c + 2];
-        }
-        const n = to - from, at = 4 * (j * width + x);
-        out[at] = r / n;
-        out[at + 1] = g / n;
-        out[at + 2] = b / n;
-        out[at + 3] = 255;
-      }
+      const y = middleRow(j, height, pictureHeight);
+      shrinkRow(session.rows(y, y + 1, { alpha: true }), out, j, width);
     }
     return bytes(out);
   },

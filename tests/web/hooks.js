@@ -16,6 +16,15 @@
 
   const forget = (owner, name) => { if (owner) delete owner[name]; };
   const navigators = () => [globalThis.Navigator?.prototype, globalThis.WorkerNavigator?.prototype];
+  // Every question of the page's for method goes to the worker 100 ms late (in the page's realm).
+  const askLate = (method) => {
+    if (realm !== "page" || !globalThis.Worker) return;
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (message, ...rest) {
+      if (message?.type !== "ask" || message.method !== method) return post.call(this, message, ...rest);
+      setTimeout(() => post.call(this, message, ...rest), 100);
+    };
+  };
 
   // What a browser without each feature looks like to a script.
   const takeAway = {
@@ -151,22 +160,12 @@
     // A report written again slowly: every question of the page's for report lines goes to the worker
     // 100 ms late, so that a download of a report of 50 MB lasts seconds, long enough to be cut off.
     slowReport() {
-      if (realm !== "page" || !globalThis.Worker) return;
-      const post = Worker.prototype.postMessage;
-      Worker.prototype.postMessage = function (message, ...rest) {
-        if (message?.type !== "ask" || message.method !== "reportText") return post.call(this, message, ...rest);
-        setTimeout(() => post.call(this, message, ...rest), 100);
-      };
+      askLate("reportText");
     },
     // graph.png written again slowly, as the report is by slowReport: every question of the page's for its
     // next bytes goes to the worker 100 ms late.
     slowPictureBytes() {
-      if (realm !== "page" || !globalThis.Worker) return;
-      const post = Worker.prototype.postMessage;
-      Worker.prototype.postMessage = function (message, ...rest) {
-        if (message?.type !== "ask" || message.method !== "pictureBytes") return post.call(this, message, ...rest);
-        setTimeout(() => post.call(this, message, ...rest), 100);
-      };
+      askLate("pictureBytes");
     },
     // The server's own faults (page_server.py), which nothing here brings.
     wasmType() {},

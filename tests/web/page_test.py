@@ -573,6 +573,28 @@ class PageTests:
         """The file that a click on the link saves: its path in the browser's download folder."""
         return self.browser.download(f"#{id}")
 
+    def cut_off_download(self, cut, whole, what):
+        """Cuts off the download under way of a file written again, as cut says (its session closed by
+        Clear, or its page closed), and checks that it fails as a download. A browser that keeps a failed
+        download under its name all the same (WebKitGTK) has a file that says it is cut off, after the
+        start of whole, the file the download would have been (what names it in those words)."""
+        if cut.startswith("the run's"):
+            self.click("clear")
+        else:
+            self.browser.get("about:blank")
+        outcome, detail = self.browser.download_outcome(60)
+        print(f"\n{self.engine}: a download of the {what} cut off as {cut}: {outcome}, {detail}", file=sys.stderr, flush=True)
+        if outcome != "saved":
+            return
+        saved = detail.read_bytes()
+        ending = (rb"\n\nloopgraph: this download was cut off after ([\d,]+) of its "
+                  + re.escape(f"{len(whole):,} bytes ({cut}): it is not the whole {what}.\n").encode() + rb"$")
+        found = re.search(ending, saved)
+        self.assertIsNotNone(found, f"a short file passes for the whole {what}: it ends {brief(saved[-200:])}")
+        written = int(found.group(1).replace(b",", b""))
+        self.assertLess(written, len(whole))
+        self.assertTrue(saved[:written] == whole[:written], f"what was written differs from the {what}")
+
     def wait_for_service_worker(self):
         """Until the page's service worker controls it, as it does a moment after its first load."""
         self.wait_for(lambda: self.script("return !!navigator.serviceWorker.controller"), 10)
@@ -1130,21 +1152,7 @@ class PageTests:
                 self.browser.start_download("#picture-download")
                 self.browser.wait_download_begun()
                 time.sleep(1)
-                if cut.startswith("the run's"):
-                    self.click("clear")
-                else:
-                    self.browser.get("about:blank")
-                outcome, detail = self.browser.download_outcome(60)
-                print(f"\n{self.engine}: a graph.png download cut off as {cut}: {outcome}, {detail}", file=sys.stderr, flush=True)
-                if outcome == "saved":
-                    saved = detail.read_bytes()
-                    ending = (rb"\n\nloopgraph: this download was cut off after ([\d,]+) of its "
-                              + re.escape(f"{len(want):,} bytes ({cut}): it is not the whole graph.png.\n").encode() + rb"$")
-                    found = re.search(ending, saved)
-                    self.assertIsNotNone(found, f"a short file passes for the whole graph.png: it ends {brief(saved[-200:])}")
-                    written = int(found.group(1).replace(b",", b""))
-                    self.assertLess(written, len(want))
-                    self.assertTrue(saved[:written] == want[:written], "what was written differs from graph.png")
+                self.cut_off_download(cut, want, "graph.png")
 
     @time_limit(300)
     def test_a_report_download_cut_off_fails_and_never_passes_for_the_whole_report(self):
@@ -1162,22 +1170,7 @@ class PageTests:
                 self.browser.start_download("#report-download")
                 self.wait_for(lambda: self.text("report-download-note").startswith("Writing report.txt for its download: "), 30)
                 self.browser.wait_download_begun()
-                if cut.startswith("the run's"):
-                    self.click("clear")
-                else:
-                    self.browser.get("about:blank")
-                outcome, detail = self.browser.download_outcome(60)
-                print(f"\n{self.engine}: a download cut off as {cut}: {outcome}, {detail}", file=sys.stderr, flush=True)
-                if outcome == "saved":
-                    # A browser that keeps a failed download under its name (WebKitGTK): the file says so.
-                    saved = detail.read_bytes()
-                    ending = (rb"\n\nloopgraph: this download was cut off after ([\d,]+) of its "
-                              + re.escape(f"{len(native):,} bytes ({cut}): it is not the whole report.\n").encode() + rb"$")
-                    found = re.search(ending, saved)
-                    self.assertIsNotNone(found, f"a short file passes for the whole report: it ends {brief(saved[-200:])}")
-                    written = int(found.group(1).replace(b",", b""))
-                    self.assertLess(written, len(native))
-                    self.assertTrue(saved[:written] == native[:written], "what was written differs from the report")
+                self.cut_off_download(cut, native, "report")
 
     def test_a_full_storage_keeps_the_run_going_and_says_the_report_is_not_stored(self):
         self.open(without=["quota"])
