@@ -102,6 +102,9 @@ took "the PNG index under Node"
 echo "== the page tests' watchdog: tests made to hang fail within their limits, with their stacks"
 /usr/bin/python3 -m unittest -v tests/web/watchdog_test.py
 took "the watchdog's own test"
+echo "== the marks of a known failure: each accepts only the bound it names, in the engine it names"
+/usr/bin/python3 -m unittest -v tests/web/marks_test.py
+took "the marks' own test"
 
 engines=${LOOPGRAPH_ENGINES:-chromium,firefox,webkit}
 engine_limit=${LOOPGRAPH_ENGINE_LIMIT:-1500}
