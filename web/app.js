@@ -300,10 +300,13 @@ async function show(end, thisRun) {
 
 // In one line, what the run tested and found, and how long its report is.
 function showSummary(counts) {
-  const report = `its report has ${number.format(counts.reportLines)} lines, ${number.format(counts.reportBytes)} bytes`;
+  const some = (count, one, many) => `${number.format(count)} ${count === 1 ? one : many}`;
+  const report = `its report has ${some(counts.reportLines, "line", "lines")}, ${some(counts.reportBytes, "byte", "bytes")}`;
   ui.summary.textContent = counts.candidates || counts.goodLoops
-    ? `Tested ${number.format(counts.candidates)} candidate ${counts.candidates === 1 ? "loop" : "loops"}: ` +
+    ? `Tested ${some(counts.candidates, "candidate loop", "candidate loops")}: ` +
       `${number.format(counts.goodLoops)} ${counts.goodLoops === 1 ? "is a good loop" : "are good loops"}; ${report}.`
+    // A run that stopped as its data was read never came to the path.
+    : counts.status !== 0 ? `The run stopped before it tested any candidate loop; ${report}.`
     : `No candidate loop to test: a path needs three ids or more; ${report}.`;
   ui.summary.hidden = false;
 }

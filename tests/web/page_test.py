@@ -676,6 +676,8 @@ class PageTests:
         # It stopped before any progress: the progress says so, not "Starting".
         self.assertEqual(self.text("progress-label"), "Stopped")
         self.assertFalse(self.shown("diagnostic-note"), "a plain malformed number needs no word of the page's")
+        self.assertEqual(self.text("summary"), "The run stopped before it tested any candidate loop; its report has 1 line, "
+                                               "12 bytes.")
         self.assertEqual(self.download("report-download").read_bytes(), native.report.read_bytes())
         self.assertEqual(self.text("picture-size"), "No picture was drawn.")
         self.snapshot("stopped")
